@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+struct st_mysql;
+
+// The one client connection to the server. Owned through the Qt parent tree.
+class TMyConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TMyConnection(QObject* owner = nullptr);
+    ~TMyConnection() override;
+
+    QString Username;
+    QString Password;
+    QString Server;
+    unsigned Port = 3306;            // tests may set another
+    unsigned ConnectionTimeout = 15; // seconds
+
+    bool Connected() const;
+    // true opens the connection (raises EMyError on failure); false closes it and never fails.
+    void SetConnected(bool value);
+
+    // Runs one request (several statements separated by ";" allowed), drains every result and
+    // raises the first error. Text is encoded in the connection's character set.
+    void ExecuteDirect(const QString& sql);
+
+    // Encoding of the connection: CP1251 once the character-set statement has run, else UTF-8.
+    // Raises EMyError (with a Russian message naming the character) for text the set cannot hold.
+    QByteArray Encode(const QString& text) const;
+    QString Decode(const char* data, size_t length) const;
+
+    // Quotes a value as a string literal for the connection's real character set.
+    QByteArray QuoteString(const QString& value);
+
+    st_mysql* Handle() const;       // nullptr while not connected
+    [[noreturn]] void RaiseError(); // EMyError from the handle's last error
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

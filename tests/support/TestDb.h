@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TMyConnection;
+class QObject;
+
+// The private servers of the test run, as the launcher (run-test.sh) describes them in the
+// environment. Only tests read these variables.
+namespace TestDb {
+
+unsigned Port();       // ORVALIN_TEST_PORT: the plain server
+unsigned TlsPort();    // ORVALIN_TEST_TLS_PORT: the server that offers TLS
+QString User();        // ORVALIN_TEST_USER: operator with a password
+QString Password();    // ORVALIN_TEST_PASSWORD
+QString RefusedUser(); // ORVALIN_TEST_REFUSED_USER: right password, refused (account locked)
+QString RefusedPassword();
+unsigned ClosedPort(); // a loopback port where nothing listens
+
+// Runs statements as the server's administrator (utf8mb4, over the server's own socket);
+// fails the test (QFAIL-style abort via qFatal-free exception) on error.
+void Admin(const QString& sql);
+// First column of every row of a query, as the administrator, utf8mb4 text.
+QStringList AdminColumn(const QString& sql);
+
+// Creates (dropping first) a schema with the standard dm_person table, and a table
+// `dm_ref` referring to dm_person.prs_id. Grants the operator user everything on it.
+void CreateSchema(const QString& schema);
+// Inserts one row as the administrator; returns its prs_id.
+int AddPerson(const QString& schema, const QString& name, const QString& position, int exec = 1,
+              const QString& login = {}, bool loginNull = true);
+
+// A connection of the operator user to the plain server, not yet connected unless connect.
+std::unique_ptr<TMyConnection> OperatorConnection(bool connect = true, QObject* owner = nullptr);
+
+} // namespace TestDb
