@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# db-start.sh DIR: starts the two private MariaDB servers of a test run under DIR and writes DIR/env.
+#   plain: no TLS.   tls: offers TLS with a certificate from a throwaway CA (DIR/tls/ca.pem).
+# Both listen on free loopback ports; root is reached over each server's own socket.
+set -euo pipefail
+
+dir=${1:?usage: db-start.sh DIR}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+marker=.orvalin-testdb
+
+# Leftovers of an earlier run are stopped and removed; a foreign folder is never removed.
+if [[ -e $dir ]]; then
+    if [[ -n $(ls -A "$dir") && ! -e $dir/$marker ]]; then
+        echo "db-start: $dir exists and is not a test-server folder; not touching it" >&2
+        exit 1
+    fi
+    "$here/db-stop.sh" "$dir"
+fi
+mkdir -p "$dir"
+chmod 700 "$dir"
+touch "$dir/$marker"
+dir=$(cd "$dir" && pwd)
+
+port_taken() { [[ -n $(ss -Htln "sport = :$1" 2>/dev/null) ]]; }
+chosen=" "
+# free_port: a loopback port nothing listens on and not chosen before, in REPLY.
+free_port() {
+    while :; do
+        REPLY=$((20000 + RANDOM % 40000))
+        [[ $chosen == *" $REPLY "* ]] && continue
+        port_taken "$REPLY" && continue
+        chosen+="$REPLY "
+        return
+    done
+}
+free_port && plain_port=$REPLY
+free_port && tls_port=$REPLY
+free_port && closed_port=$REPLY
+
+user=orv_operator
+password=$(openssl rand -hex 16)
+refused_user=orv_refused
+refused_password=$(openssl rand -hex 16)
+root_password=$(openssl rand -hex 16)
+
+as_root=()
+[[ $(id -u) -eq 0 ]] && as_root=(--user=root)
+# Used both to create the data folder and to run the server.
+common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32M "${as_root[@]}")
+
+make_certs() {
+    local t=$dir/tls
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvalin test CA" \
+        -keyout "$t/ca-key.pem" -out "$t/ca.pem" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
+        -keyout "$t/server-key.pem" -out "$t/server.csr" 2>/dev/null
+    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$t/ext.cnf"
+    openssl x509 -req -in "$t/server.csr" -CA "$t/ca.pem" -CAkey "$t/ca-key.pem" -CAcreateserial \
+        -days 2 -extfile "$t/ext.cnf" -out "$t/server-cert.pem" 2>/dev/null
+}
+
+client_cnf() { printf '[client]\nuser=root\npassword=%s\nsocket=%s\n' "$root_password" "$dir/$1/sock"; }
+sql() { mariadb --defaults-file="$dir/$1/client.cnf" --default-character-set=utf8mb4; }
+
+# run_server NAME PORT [EXTRA SERVER OPTIONS]: starts one server on its data folder and prepares it.
+run_server() {
+    local name=$1 port=$2
+    shift 2
+    local d=$dir/$name
+    mkdir -p "$d/tmp"
+    # Own session, no inherited descriptors: ctest must not wait on the server.
+    setsid mariadbd "${common[@]}" --datadir="$d/data" --socket="$d/sock" --port="$port" \
+        --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$d/tmp" \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+        --innodb-flush-log-at-trx-commit=2 --skip-log-bin \
+        --pid-file="$d/mariadbd.pid" --log-error="$d/error.log" "$@" \
+        </dev/null >/dev/null 2>&1 &
+    local pid=$! i
+    echo "$pid" >"$d/server.pid"
+    for ((i = 0; i < 300; i++)); do
+        mariadb-admin --no-defaults --socket="$d/sock" -uroot ping >/dev/null 2>&1 && break
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "db-start: the $name server stopped while starting:" >&2
+            tail -n 20 "$d/error.log" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+    if ((i == 300)); then
+        echo "db-start: the $name server did not answer within 15 s" >&2
+        tail -n 20 "$d/error.log" >&2
+        return 1
+    fi
+    # root: a password at once and the socket only (the data folder also made root@127.0.0.1 etc.).
+    mariadb --no-defaults --socket="$d/sock" -uroot <<SQL
+ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_password';
+DELETE FROM mysql.global_priv WHERE User = 'root' AND Host <> 'localhost';
+FLUSH PRIVILEGES;
+SQL
+    client_cnf "$name" >"$d/client.cnf"
+    sql "$name" <<SQL
+CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password',
+            '$user'@'localhost' IDENTIFIED BY '$password',
+            '$user'@'%' IDENTIFIED BY '$password';
+GRANT ALL ON *.* TO '$user'@'127.0.0.1', '$user'@'localhost', '$user'@'%';
+CREATE USER '$refused_user'@'127.0.0.1' IDENTIFIED BY '$refused_password',
+            '$refused_user'@'localhost' IDENTIFIED BY '$refused_password',
+            '$refused_user'@'%' IDENTIFIED BY '$refused_password' ACCOUNT LOCK;
+GRANT ALL ON *.* TO '$refused_user'@'127.0.0.1', '$refused_user'@'localhost', '$refused_user'@'%';
+SQL
+}
+
+mkdir -p "$dir/plain" "$dir/tls"
+make_certs &
+certs_job=$!
+# One data folder is created and copied: creating takes most of the start time.
+if ! mariadb-install-db "${common[@]}" --skip-test-db --auth-root-authentication-method=normal \
+    --datadir="$dir/plain/data" >"$dir/plain/install.log" 2>&1; then
+    echo "db-start: creating the data folder failed:" >&2
+    tail -n 20 "$dir/plain/install.log" >&2
+    exit 1
+fi
+cp -a "$dir/plain/data" "$dir/tls/data"
+if ! wait "$certs_job"; then
+    echo "db-start: making the TLS certificates failed" >&2
+    exit 1
+fi
+
+run_server plain "$plain_port" &
+plain_job=$!
+run_server tls "$tls_port" --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" \
+    --ssl-key="$dir/tls/server-key.pem" &
+tls_job=$!
+status=0
+wait "$plain_job" || status=1
+wait "$tls_job" || status=1
+if ((status != 0)); then
+    echo "db-start: failed; the servers stay until db-stop.sh runs (logs under $dir)" >&2
+    exit 1
+fi
+
+cat >"$dir/env" <<ENV
+export ORVALIN_TEST_DIR='$dir'
+export ORVALIN_TEST_PORT=$plain_port
+export ORVALIN_TEST_TLS_PORT=$tls_port
+export ORVALIN_TEST_CLOSED_PORT=$closed_port
+export ORVALIN_TEST_USER='$user'
+export ORVALIN_TEST_PASSWORD='$password'
+export ORVALIN_TEST_REFUSED_USER='$refused_user'
+export ORVALIN_TEST_REFUSED_PASSWORD='$refused_password'
+export ORVALIN_TEST_SOCKET='$dir/plain/sock'
+export ORVALIN_TEST_TLS_SOCKET='$dir/tls/sock'
+export ORVALIN_TEST_ROOT_PASSWORD='$root_password'
+export ORVALIN_TEST_TLS_CA='$dir/tls/ca.pem'
+export ORVALIN_TEST_SERVER_PID=$(<"$dir/plain/server.pid")
+export ORVALIN_TEST_TLS_SERVER_PID=$(<"$dir/tls/server.pid")
+ENV
+echo "db-start: plain server on 127.0.0.1:$plain_port, TLS server on 127.0.0.1:$tls_port"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# run-test.sh DIR MODE BINARY [ARGS...]: runs one test binary with the test servers' environment.
+#   MODE offscreen: Qt's offscreen platform.   MODE xvfb: a private Xvfb display for this test only.
+set -uo pipefail
+
+dir=${1:?usage: run-test.sh DIR MODE BINARY [ARGS...]}
+mode=${2:?missing MODE}
+shift 2
+[[ $# -ge 1 ]] || { echo "run-test.sh: missing BINARY" >&2; exit 2; }
+
+[[ -r $dir/env ]] && . "$dir/env"
+
+# Nothing of the test may write into the user's home.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalin-test.XXXXXX")
+chmod 700 "$scratch"
+export HOME=$scratch XDG_RUNTIME_DIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+child= xvfb=
+# A timeout of ctest stops this script: take the test and its display down with it.
+trap 'kill -TERM $child $xvfb 2>/dev/null; rm -rf "$scratch"; exit 143' TERM INT
+run() {
+    "$@" &
+    child=$!
+    wait "$child"
+    status=$?
+}
+
+case $mode in
+offscreen)
+    export QT_QPA_PLATFORM=offscreen
+    run "$@"
+    ;;
+xvfb)
+    # A display number nobody holds: its lock file and socket must both be absent.
+    display=
+    for ((n = 100 + RANDOM % 400, tries = 0; tries < 200; n++, tries++)); do
+        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
+    done
+    [[ -n $display ]] || { echo "run-test.sh: no free X display" >&2; rm -rf "$scratch"; exit 1; }
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    for ((i = 0; i < 100; i++)); do
+        [[ -e /tmp/.X11-unix/X$display ]] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [[ ! -e /tmp/.X11-unix/X$display ]]; then
+        echo "run-test.sh: Xvfb :$display did not start" >&2
+        cat "$scratch/xvfb.log" >&2
+        kill "$xvfb" 2>/dev/null
+        rm -rf "$scratch"
+        exit 1
+    fi
+    export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+    run "$@"
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    ;;
+*)
+    echo "run-test.sh: unknown mode $mode" >&2
+    rm -rf "$scratch"
+    exit 2
+    ;;
+esac
+rm -rf "$scratch"
+exit "$status"
