@@ -19,6 +19,7 @@ QString Password();    // ORVALIN_TEST_PASSWORD
 QString RefusedUser(); // ORVALIN_TEST_REFUSED_USER: right password, refused (account locked)
 QString RefusedPassword();
 unsigned ClosedPort(); // a loopback port where nothing listens
+QString TlsCaFile();   // ORVALIN_TEST_TLS_CA: the CA that signed the TLS server's certificate
 
 // Runs statements as the server's administrator (utf8mb4, over the server's own socket);
 // fails the test (QFAIL-style abort via qFatal-free exception) on error.
@@ -27,9 +28,11 @@ void Admin(const QString& sql);
 QStringList AdminColumn(const QString& sql);
 
 // Creates (dropping first) a schema with the standard dm_person table, and a table
-// `dm_ref` referring to dm_person.prs_id. Grants the operator user everything on it.
+// `dm_ref` referring to dm_person.prs_id (scripts/person-tables.sql). The operator user may do
+// everything on it (db-start.sh grants it ALL on *.*).
 void CreateSchema(const QString& schema);
-// Inserts one row as the administrator; returns its prs_id.
+// Inserts one row as the administrator; returns its prs_id. prs_login stays NULL when loginNull
+// and login is empty; otherwise it is login (so {}, false stores the empty text).
 int AddPerson(const QString& schema, const QString& name, const QString& position, int exec = 1,
               const QString& login = {}, bool loginNull = true);
 

@@ -72,7 +72,7 @@ run_server() {
     setsid mariadbd "${common[@]}" --datadir="$d/data" --socket="$d/sock" --port="$port" \
         --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$d/tmp" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-        --innodb-flush-log-at-trx-commit=2 --skip-log-bin \
+        --innodb-flush-log-at-trx-commit=2 --innodb-fast-shutdown=3 --skip-log-bin \
         --pid-file="$d/mariadbd.pid" --log-error="$d/error.log" "$@" \
         </dev/null >/dev/null 2>&1 &
     local pid=$! i

@@ -1,0 +1,155 @@
+#include "TestDb.h"
+
+#include <QTest>
+
+#include <mysql.h>
+
+#include <memory>
+
+// The test bed itself: the servers, their accounts and the schema helper that every database
+// test relies on.
+class TestBedTest : public QObject {
+    Q_OBJECT
+
+    using Handle = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
+
+    struct Options {
+        bool enforceTls = false;
+        QString caFile; // verify the server against it when set
+    };
+
+    // Connects over TCP to 127.0.0.1; the handle stays usable for mysql_errno on failure.
+    static Handle Connect(unsigned port, const QString& user, const QString& password,
+                          const Options& options, bool* connected) {
+        Handle mysql(mysql_init(nullptr), mysql_close);
+        const unsigned timeout = 5;
+        mysql_optionsv(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        const my_bool enforce = options.enforceTls;
+        mysql_optionsv(mysql.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
+        const my_bool verify = !options.caFile.isEmpty();
+        mysql_optionsv(mysql.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        const QByteArray ca = options.caFile.toLocal8Bit();
+        if (verify)
+            mysql_optionsv(mysql.get(), MYSQL_OPT_SSL_CA, ca.constData());
+        *connected =
+            mysql_real_connect(mysql.get(), "127.0.0.1", user.toUtf8().constData(),
+                               password.toUtf8().constData(), nullptr, port, nullptr, 0) != nullptr;
+        return mysql;
+    }
+
+    static QString Value(MYSQL* mysql, const char* sql, int column = 0) {
+        if (mysql_query(mysql, sql) != 0)
+            return QStringLiteral("error: ") + QString::fromUtf8(mysql_error(mysql));
+        std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql),
+                                                                        mysql_free_result);
+        MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+        return row && row[column] ? QString::fromUtf8(row[column]) : QString();
+    }
+
+private slots:
+    void operatorConnectsOverTcp_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain server") << false;
+        QTest::newRow("TLS server") << true;
+    }
+    void operatorConnectsOverTcp() {
+        QFETCH(bool, tls);
+        bool connected = false;
+        Handle mysql = Connect(tls ? TestDb::TlsPort() : TestDb::Port(), TestDb::User(),
+                               TestDb::Password(), {}, &connected);
+        QVERIFY2(connected, mysql_error(mysql.get()));
+        QCOMPARE(Value(mysql.get(), "SELECT CURRENT_USER()"), TestDb::User() + "@127.0.0.1");
+    }
+
+    void refusedConnections_data() {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<unsigned>("error");
+        QTest::newRow("locked account, right password") << "locked" << 4151u; // not 1045
+        QTest::newRow("wrong password") << "wrong" << 1045u;
+        QTest::newRow("nothing listens") << "closed" << 2002u;
+    }
+    void refusedConnections() {
+        QFETCH(QString, case_);
+        QFETCH(unsigned, error);
+        bool connected = true;
+        Handle mysql =
+            case_ == "locked" ? Connect(TestDb::Port(), TestDb::RefusedUser(),
+                                        TestDb::RefusedPassword(), {}, &connected)
+            : case_ == "wrong"
+                ? Connect(TestDb::Port(), TestDb::User(), TestDb::Password() + "x", {}, &connected)
+                : Connect(TestDb::ClosedPort(), TestDb::User(), TestDb::Password(), {}, &connected);
+        QVERIFY(!connected);
+        QCOMPARE(mysql_errno(mysql.get()), error);
+    }
+
+    // With MYSQL_OPT_SSL_ENFORCE alone Connector/C quietly stays in clear text when the server
+    // offers no TLS; only server verification makes TLS a must.
+    void tlsSessions_data() {
+        QTest::addColumn<bool>("tlsServer");
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("TLS server, no verification") << true << false << true << true;
+        QTest::newRow("TLS server, verified against the test CA") << true << true << true << true;
+        QTest::newRow("plain server, no verification") << false << false << true << false;
+        QTest::newRow("plain server, verification") << false << true << false << false;
+    }
+    void tlsSessions() {
+        QFETCH(bool, tlsServer);
+        QFETCH(bool, verify);
+        QFETCH(bool, connects);
+        QFETCH(bool, encrypted);
+        bool connected = false;
+        Handle mysql = Connect(tlsServer ? TestDb::TlsPort() : TestDb::Port(), TestDb::User(),
+                               TestDb::Password(), {true, verify ? TestDb::TlsCaFile() : QString()},
+                               &connected);
+        QCOMPARE(connected, connects);
+        if (connected)
+            QCOMPARE(!Value(mysql.get(), "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1).isEmpty(),
+                     encrypted);
+    }
+
+    void schemaHoldsCyrillicRows() {
+        const QString schema = QStringLiteral("orvalin smoke `.x");
+        QVERIFY_THROWS_NO_EXCEPTION(TestDb::CreateSchema(schema));
+        const QString table = "`orvalin smoke ``.x`.dm_person";
+        const int id = TestDb::AddPerson(schema, "Щербакова Юлия Эдуардовна", "Ведущий инженер");
+        const int other = TestDb::AddPerson(schema, "Ёлкин Пётр", "Техник", 0, {}, false);
+        QVERIFY(id > 0);
+        QCOMPARE(other, id + 1);
+
+        QCOMPARE(TestDb::AdminColumn("SELECT prs_name FROM " + table + " ORDER BY prs_id"),
+                 QStringList({"Щербакова Юлия Эдуардовна", "Ёлкин Пётр"}));
+        // Stored as CP1251 bytes: "Щ" is 0xD9, "Ё" is 0xA8.
+        QCOMPARE(
+            TestDb::AdminColumn("SELECT HEX(LEFT(prs_name, 1)) FROM " + table + " ORDER BY prs_id"),
+            QStringList({"D9", "A8"}));
+        const QStringList logins =
+            TestDb::AdminColumn("SELECT prs_login FROM " + table + " ORDER BY prs_id");
+        QVERIFY(logins.at(0).isNull());
+        QVERIFY(!logins.at(1).isNull() && logins.at(1).isEmpty());
+        QCOMPARE(TestDb::AdminColumn("SELECT CONCAT(prs_exec, prs_reg, prs_password) FROM " +
+                                     table + " ORDER BY prs_id"),
+                 QStringList({"10", "00"}));
+
+        // A referenced employee cannot be deleted; a long name fits whole.
+        TestDb::Admin(
+            QStringLiteral("INSERT INTO `orvalin smoke ``.x`.dm_ref (ref_prs) VALUES (%1)")
+                .arg(id));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            TestDb::Admin(QStringLiteral("DELETE FROM %1 WHERE prs_id = %2").arg(table).arg(id)));
+        const QString longName(100000, QChar(0x0416)); // Ж
+        const int longId = TestDb::AddPerson(schema, longName, longName, 1, longName);
+        QCOMPARE(
+            TestDb::AdminColumn(QStringLiteral("SELECT CONCAT(CHAR_LENGTH(prs_name), ' ', "
+                                               "CHAR_LENGTH(prs_login)) FROM %1 WHERE prs_id = %2")
+                                    .arg(table)
+                                    .arg(longId)),
+            QStringList({"100000 100000"}));
+        TestDb::Admin("DROP SCHEMA `orvalin smoke ``.x`");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBedTest)
+#include "TestBedTest.moc"

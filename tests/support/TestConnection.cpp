@@ -1,0 +1,18 @@
+#include "TestDb.h"
+
+#include "TMyConnection.h"
+
+namespace TestDb {
+
+std::unique_ptr<TMyConnection> OperatorConnection(bool connect, QObject* owner) {
+    auto connection = std::make_unique<TMyConnection>(owner);
+    connection->Username = User();
+    connection->Password = Password();
+    connection->Server = QStringLiteral("127.0.0.1");
+    connection->Port = Port();
+    if (connect)
+        connection->SetConnected(true);
+    return connection;
+}
+
+} // namespace TestDb
