@@ -1,3 +1,154 @@
 #include "Sotrudnik.h"
 
-TForm5::TForm5(QWidget* owner) : QWidget(owner) {}
+#include "BusyCursor.h"
+#include "DBGridEh.h"
+#include "DesktopFont.h"
+#include "Guard.h"
+#include "PersonTable.h"
+#include "TLabeledEdit.h"
+#include "TMyDataSource.h"
+#include "TMyQuery.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+// Listing columns: prs_id, prs_name, prs_position, prs_login.
+constexpr int IdColumn = 0;
+constexpr int NameColumn = 1;
+constexpr int PositionColumn = 2;
+constexpr int LoginColumn = 3;
+
+QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false); // Enter starts no action
+    button->setDefault(false);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+QColor GradientActiveCaptionColor() {
+    // The desktop has no such system colour here; this is the standard scheme's value.
+    return QColor(185, 209, 234);
+}
+
+TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName)
+    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      connection(connection), schemaName(std::move(schemaName)) {
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Справочник \"Сотрудники\""));
+    setFont(DesktopFont());
+    setFixedSize(561, 305);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->virtualGeometry().center() - rect().center());
+
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setGeometry(0, 0, 561, 249);
+    LabeledEdit1 = new TLabeledEdit(QStringLiteral("ФИО"), this);
+    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
+    LabeledEdit1->setGeometry(8, 272, 169, 21);
+    LabeledEdit2 = new TLabeledEdit(QStringLiteral("Должность"), this);
+    LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
+    LabeledEdit2->setGeometry(192, 272, 121, 21);
+    Button1 = MakeButton(QStringLiteral("Добавить"), {400, 272, 75, 25}, this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = MakeButton(QStringLiteral("Удалить"), {480, 272, 75, 25}, this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    setTabOrder(DBGridEh1, LabeledEdit1);
+    setTabOrder(LabeledEdit1, LabeledEdit2);
+    setTabOrder(LabeledEdit2, Button1);
+    setTabOrder(Button1, Button2);
+
+    DBGridEh1->OnDrawColumnCell = [this](QStyleOptionViewItem& option, const QModelIndex& index) {
+        Guarded([&] { DBGridEh1DrawColumnCell(option, index); })();
+    };
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+
+    // A failure here is reported and the window still opens, with an empty grid.
+    Guarded([this] { FormCreate(); })();
+}
+
+TForm5::~TForm5() {
+    ReleaseListing();
+}
+
+void TForm5::ShowModal() {
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &TForm5::Closed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void TForm5::FormCreate() {
+    PersonQuery = std::make_unique<TMyQuery>();
+    PersonSource = std::make_unique<TMyDataSource>();
+    PersonSource->SetDataSet(PersonQuery.get());
+    DBGridEh1->SetDataSource(PersonSource.get());
+    PersonQuery->Connection = connection;
+    PersonQuery->SQL.clear();
+    PersonQuery->SQL.append(PersonTable::DirectoryListing(schemaName()));
+    {
+        BusyCursor busy;
+        PersonQuery->Open();
+    }
+
+    DBGridEh1->Columns(IdColumn).SetVisible(false);
+    DBGridEh1->Columns(LoginColumn).SetVisible(false);
+    DBGridEh1->Columns(NameColumn).SetTitleCaption(QStringLiteral("ФИО"));
+    DBGridEh1->Columns(PositionColumn).SetTitleCaption(QStringLiteral("Должность"));
+    DBGridEh1->Columns(NameColumn).SetWidth(250);
+    DBGridEh1->Columns(PositionColumn).SetWidth(260);
+    for (int column : {NameColumn, PositionColumn}) {
+        TColumnEh title = DBGridEh1->Columns(column);
+        QFont font = title.TitleFont();
+        font.setBold(true);
+        title.SetTitleFont(font);
+    }
+    for (int column : {NameColumn, PositionColumn})
+        DBGridEh1->Columns(column).SetTitleAlignment(Qt::AlignCenter);
+}
+
+void TForm5::FormClose() {
+    ReleaseListing();
+}
+
+void TForm5::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); })();
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+void TForm5::ReleaseListing() {
+    // The grid lets go first, so it never draws from a released listing.
+    DBGridEh1->SetDataSource(nullptr);
+    PersonQuery.reset();
+    PersonSource.reset();
+}
+
+// Marks the rows of employees with an account; the cell is then drawn the default way.
+void TForm5::DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!PersonQuery || PersonQuery->Text(index.row(), LoginColumn).isEmpty())
+        return;
+    QFont font = option.font;
+    font.setBold(true);
+    font.setUnderline(true);
+    font.setItalic(false);
+    font.setStrikeOut(false);
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    const QColor mark = GradientActiveCaptionColor();
+    option.palette.setColor(QPalette::Text, mark);
+    option.palette.setColor(QPalette::HighlightedText, mark);
+}

@@ -2,9 +2,56 @@
 
 #include <QWidget>
 
-// The employee directory window (to be built).
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QStyleOptionViewItem;
+class TDBGridEh;
+class TLabeledEdit;
+class TMyConnection;
+class TMyDataSource;
+class TMyQuery;
+
+// The employee directory: the active employees, those with an account marked, and the actions
+// that add an employee and delete one without an account.
 class TForm5 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget* owner = nullptr);
+    // The window reads the schema name afresh, through schemaName, whenever it builds a statement.
+    TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName);
+    ~TForm5() override;
+
+    // Shows the window modal to the whole application and returns once it has closed.
+    void ShowModal();
+
+    TDBGridEh* DBGridEh1;
+    TLabeledEdit* LabeledEdit1;
+    TLabeledEdit* LabeledEdit2;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // Event handlers; each runs through the guard (platform/Guard.h).
+    void FormCreate();
+    void FormClose();
+    void DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelIndex& index);
+    void Button1Click(); // DirectoryActions.cpp
+    void Button2Click(); // DirectoryActions.cpp
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ReleaseListing();
+
+    TMyConnection* connection;
+    std::function<QString()> schemaName;
+    std::unique_ptr<TMyQuery> PersonQuery;
+    std::unique_ptr<TMyDataSource> PersonSource;
 };
+
+// The colour that marks an employee with an account: the desktop's active-caption gradient end.
+QColor GradientActiveCaptionColor();

@@ -1,3 +1,15 @@
 #include "Unit1.h"
 
-void TForm1::RzButton4Click() {}
+#include "Sotrudnik.h"
+#include "TRzEdit.h"
+
+#include <QPointer>
+
+// "+": a fresh directory over the main window's connection, modal until it closes. A closed
+// directory is never shown again, so it goes at once rather than with the main window.
+void TForm1::RzButton4Click() {
+    QPointer<TForm5> directory = new TForm5(this, MyConnection1, [this] { return DB->text(); });
+    directory->ShowModal();
+    if (directory)
+        directory->deleteLater();
+}

@@ -1,0 +1,80 @@
+#include "Sotrudnik.h"
+
+#include "BusyCursor.h"
+#include "DBGridEh.h"
+#include "EMyError.h"
+#include "MessageBox.h"
+#include "PersonTable.h"
+#include "TLabeledEdit.h"
+#include "TMyQuery.h"
+
+namespace {
+
+const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибка удаления");
+
+} // namespace
+
+// "Добавить": a new active employee without an account, from the two boxes as typed.
+void TForm5::Button1Click() {
+    auto insertion = std::make_unique<TMyQuery>();
+    insertion->Connection = connection;
+    insertion->SQL.append(PersonTable::Insertion(schemaName()));
+    insertion->Params(0).SetAsString(LabeledEdit1->text());
+    insertion->Params(1).SetAsString(LabeledEdit2->text());
+    BusyCursor busy;
+    insertion->Execute();
+    PersonQuery->Refresh();
+}
+
+// "Удалить": the current row's employee, unless he has an account (as the server has it now)
+// or other rows refer to him; asks first.
+void TForm5::Button2Click() {
+    TMyQuery* listing = DBGridEh1->DataSet();
+    // An open but empty listing has no current row: there is nothing to delete.
+    if (!listing || (listing->Active() && listing->RecNo() < 0))
+        return;
+    auto currentId = [listing] {
+        return listing->FieldByName(QStringLiteral("prs_id")).AsInteger();
+    };
+
+    auto deletion = std::make_unique<TMyQuery>();
+    deletion->Connection = connection;
+    deletion->SQL.append(PersonTable::Deletion(schemaName()));
+    deletion->Params(0).SetAsInteger(currentId());
+    auto check = std::make_unique<TMyQuery>();
+    check->Connection = connection;
+    check->SQL.append(PersonTable::DeletionCheck(schemaName()));
+    check->Params(0).SetAsInteger(currentId());
+    {
+        BusyCursor busy;
+        check->Open();
+    }
+
+    QWidget* owner = this;
+    try {
+        // No row reads as NULL: the empty login.
+        const QString login = check->FieldByName(QStringLiteral("prs_login")).AsString();
+        if (!login.isEmpty()) {
+            ShowMessageBox(owner,
+                           QStringLiteral("Удаление невозможно. Пользователь зарегистрирован"),
+                           DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
+        } else if (ShowMessageBox(owner,
+                                  QStringLiteral("Вы действительно хотите удалить эту запись?"),
+                                  QStringLiteral("Орвалин: подтверждение удаления"),
+                                  Mb::OkCancel | Mb::IconQuestion | Mb::SystemModal) == Mb::IdOk) {
+            BusyCursor busy;
+            deletion->Execute();
+        }
+    } catch (const EMyError&) {
+        ShowMessageBox(
+            owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),
+            DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
+    }
+
+    {
+        BusyCursor busy;
+        PersonQuery->Refresh();
+    }
+    deletion.reset();
+    check.reset();
+}
