@@ -1,9 +1,60 @@
 #include "TRzComboBox.h"
 
+#include "FlatFrameStyle.h"
 #include "Guard.h"
 
-TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent) {
+#include <QListView>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The plain list below the box: the styles' menu-like popup measures every entry before it
+// opens, which takes seconds with a staff of a hundred thousand.
+class ListPopupStyle : public FlatFrameStyle {
+public:
+    using FlatFrameStyle::FlatFrameStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return FlatFrameStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), TRzComboBox::ItemHeight};
+    }
+};
+
+} // namespace
+
+TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent), entries(new QStringListModel(this)) {
     setEditable(false);
+    // The box's size never depends on its entries, so filling never measures them.
+    setSizeAdjustPolicy(AdjustToMinimumContentsLengthWithIcon);
+
+    auto* style = new ListPopupStyle;
+    style->setParent(this);
+    setStyle(style);
+
+    setModel(entries);
+    setItemDelegate(new FixedHeightDelegate(this));
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
+}
+
+void TRzComboBox::Clear() {
+    entries->setStringList({});
+    setCurrentIndex(-1);
+}
+
+void TRzComboBox::SetItems(const QStringList& items) {
+    entries->setStringList(items);
+    setCurrentIndex(-1);
 }
 
 void TRzComboBox::showPopup() {

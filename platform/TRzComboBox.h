@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
 
 #include <functional>
 
+class QStringListModel;
+
 // A drop-down list the operator cannot type into. OnDropDown runs, through the guard, each time
-// the list is about to open and before it is shown.
+// the list is about to open and before it is shown. Entries stay in the order they are given.
 class TRzComboBox : public QComboBox {
     Q_OBJECT
 public:
+    static constexpr int ItemHeight = 13;
+
     explicit TRzComboBox(QWidget* parent = nullptr);
 
     std::function<void()> OnDropDown;
@@ -16,5 +21,11 @@ public:
     int ItemIndex() const { return currentIndex(); }
     void SetItemIndex(int index) { setCurrentIndex(index); }
 
+    void Clear();                            // entries, text and selection
+    void SetItems(const QStringList& items); // replaces every entry at once; selects none
+
     void showPopup() override;
+
+private:
+    QStringListModel* entries;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "MessageBoxRecorder.h"
+#include "TMyConnection.h"
+#include "TRzButton.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TestDb.h"
+#include "Unit1.h"
+
+#include <QTest>
+
+#include <memory>
+
+// A fresh main window on the test server, shown on the offscreen platform; PersonIds emptied as
+// at program start.
+inline std::unique_ptr<TForm1> NewForm(const QString& schema = {}) {
+    PersonIds.clear();
+    auto form = std::make_unique<TForm1>();
+    form->MyConnection1->Port = TestDb::Port();
+    form->Server->setText(QStringLiteral("127.0.0.1"));
+    form->DB->setText(schema);
+    form->show();
+    return form;
+}
+
+// Connects as the operator user through "Подключиться!"; the connected box is answered.
+inline void Connect(TForm1& form) {
+    form.RzEdit1->setText(TestDb::User());
+    form.RzEdit2->setText(TestDb::Password());
+    form.RzButton2->click();
+    QVERIFY(form.MyConnection1->Connected());
+}
+
+inline QStringList Entries(const TRzComboBox* combo) {
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.append(combo->itemText(i));
+    return entries;
+}
+
+// Opens the picker's list as the operator does, which refills it first, and closes it again.
+inline void OpenPicker(TForm1& form) {
+    form.RzComboBox1->showPopup();
+    form.RzComboBox1->hidePopup();
+}

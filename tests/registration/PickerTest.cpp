@@ -1,0 +1,130 @@
+#include "FormFixture.h"
+
+namespace {
+const QString Schema = "picker_s";
+}
+
+class PickerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    int boris = 0, anna1 = 0, anna2 = 0, viktor = 0;
+
+private slots:
+    void init() {
+        TestDb::CreateSchema(Schema);
+        boris = TestDb::AddPerson(Schema, "Борисов Борис", "инженер");
+        anna1 = TestDb::AddPerson(Schema, "Андреева Анна", "бухгалтер");
+        TestDb::AddPerson(Schema, "Абрамов Уволенный", "техник", 0);
+        viktor = TestDb::AddPerson(Schema, "Викторов Виктор", "водитель");
+        anna2 = TestDb::AddPerson(Schema, "Андреева Анна", "кассир");
+        TestDb::AddPerson(Schema, "Аксёнов Иной", "техник", 2);
+        form = NewForm(Schema);
+    }
+    void cleanup() { form.reset(); }
+
+    void listsActiveEmployeesByName() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        QCOMPARE(Entries(form->RzComboBox1), QStringList({"Андреева Анна", "Андреева Анна",
+                                                          "Борисов Борис", "Викторов Виктор"}));
+        QCOMPARE(form->RzComboBox1->ItemIndex(), 0);
+        QCOMPARE(form->RzComboBox1->currentText(), QString("Андреева Анна"));
+        // Equal names: the position binds each entry to its own row, in whichever order.
+        QCOMPARE(PersonIds.size(), std::size_t(4));
+        QVERIFY((PersonIds[0] == anna1 && PersonIds[1] == anna2) ||
+                (PersonIds[0] == anna2 && PersonIds[1] == anna1));
+        QCOMPARE(PersonIds[2], boris);
+        QCOMPARE(PersonIds[3], viktor);
+        QVERIFY(!form->RzComboBox1->isEditable());
+    }
+
+    void openingRereadsAndSelectsFirst() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        form->RzComboBox1->SetItemIndex(3);
+
+        TestDb::Admin(QString("DELETE FROM %1.dm_person WHERE prs_id = %2").arg(Schema).arg(anna1));
+        const int arkady = TestDb::AddPerson(Schema, "Аркадьев Аркадий", "курьер");
+        TestDb::Admin(QString("UPDATE %1.dm_person SET prs_exec = 0 WHERE prs_id = %2")
+                          .arg(Schema)
+                          .arg(viktor));
+        OpenPicker(*form);
+
+        QCOMPARE(Entries(form->RzComboBox1),
+                 QStringList({"Андреева Анна", "Аркадьев Аркадий", "Борисов Борис"}));
+        QCOMPARE(PersonIds, TIntDynVector({anna2, arkady, boris}));
+        QCOMPARE(form->RzComboBox1->ItemIndex(), 0);
+        QCOMPARE(boxes.boxes.size(), 1); // the connected box only
+    }
+
+    void followsTheSchemaBox() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        TestDb::CreateSchema("picker_other");
+        const int other = TestDb::AddPerson("picker_other", "Другой Дмитрий", "директор");
+        form->DB->setText("picker_other");
+        OpenPicker(*form);
+        QCOMPARE(Entries(form->RzComboBox1), QStringList({"Другой Дмитрий"}));
+        QCOMPARE(PersonIds, TIntDynVector({other}));
+    }
+
+    void noActiveEmployee() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        TestDb::Admin(QString("UPDATE %1.dm_person SET prs_exec = 0").arg(Schema));
+        OpenPicker(*form);
+        QCOMPARE(form->RzComboBox1->count(), 0);
+        QCOMPARE(form->RzComboBox1->ItemIndex(), -1);
+        QCOMPARE(form->RzComboBox1->currentText(), QString());
+        QVERIFY(PersonIds.empty());
+    }
+
+    void failedRefill_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("unknown schema") << "picker_missing";
+        QTest::newRow("empty schema box") << "";
+    }
+    void failedRefill() {
+        QFETCH(QString, schema);
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        const TIntDynVector before = PersonIds;
+
+        form->DB->setText(schema);
+        OpenPicker(*form);
+
+        QCOMPARE(boxes.boxes.size(), 2);
+        const auto& box = boxes.boxes[1];
+        QCOMPARE(box.flags, Mb::IconError);
+        QCOMPARE(box.caption, QString("Orvalin_registrator"));
+        QVERIFY2(!box.text.isEmpty(), qPrintable(box.text));
+        if (!schema.isEmpty())
+            QVERIFY2(box.text.contains(schema), qPrintable(box.text));
+        QCOMPARE(form->RzComboBox1->count(), 0);
+        QCOMPARE(form->RzComboBox1->ItemIndex(), -1);
+        QCOMPARE(form->RzComboBox1->currentText(), QString());
+        QCOMPARE(PersonIds, before);
+        QVERIFY(form->MyConnection1->Connected());
+
+        // Correcting the box brings the list back at the next opening.
+        form->DB->setText(Schema);
+        OpenPicker(*form);
+        QCOMPARE(form->RzComboBox1->count(), 4);
+        QCOMPARE(boxes.boxes.size(), 2);
+    }
+
+    void nameWithQuotesAndMarks() {
+        const QString odd = "O'Брайен \"Билл\" `тест` \\ ;";
+        const int id = TestDb::AddPerson(Schema, odd, "гость");
+        TestDb::Admin(
+            QString("UPDATE %1.dm_person SET prs_exec = 0 WHERE prs_id <> %2").arg(Schema).arg(id));
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        QCOMPARE(Entries(form->RzComboBox1), QStringList({odd}));
+        QCOMPARE(PersonIds, TIntDynVector({id}));
+    }
+};
+
+QTEST_MAIN(PickerTest)
+#include "PickerTest.moc"

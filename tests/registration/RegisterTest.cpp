@@ -1,0 +1,211 @@
+#include "FormFixture.h"
+
+#include "TMyQuery.h"
+
+#include <QCryptographicHash>
+
+namespace {
+const QString Schema = "reg_s";
+
+// CP1251 bytes of ASCII and the Russian alphabet: the digest the server must have computed.
+QByteArray Cp1251(const QString& text) {
+    QByteArray bytes;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes.append(char(u));
+        else if (u >= 0x0410 && u <= 0x044F)
+            bytes.append(char(0xC0 + (u - 0x0410)));
+        else if (u == 0x0401)
+            bytes.append(char(0xA8));
+        else if (u == 0x0451)
+            bytes.append(char(0xB8));
+        else
+            qFatal("no CP1251 byte for U+%04X in the test table", unsigned(u));
+    }
+    return bytes;
+}
+
+QString Md5(const QString& password) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(Cp1251(password), QCryptographicHash::Md5).toHex());
+}
+
+struct Row {
+    QString login, reg, password;
+    bool loginNull;
+};
+
+Row ReadRow(int id) {
+    const auto column = [id](const char* expr) {
+        const QStringList v = TestDb::AdminColumn(
+            QString("SELECT %1 FROM %2.dm_person WHERE prs_id = %3").arg(expr, Schema).arg(id));
+        return v.value(0);
+    };
+    return {column("prs_login"), column("prs_reg"), column("prs_password"),
+            column("prs_login IS NULL") == "1"};
+}
+
+// The server's count of statements on the form's own connection (counts the reading itself).
+int Questions(TForm1& form) {
+    TMyQuery query;
+    query.Connection = form.MyConnection1;
+    query.SQL.append("SHOW SESSION STATUS LIKE 'Questions'");
+    query.Open();
+    return query.FieldByName("Value").AsString().toInt();
+}
+} // namespace
+
+class RegisterTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    int anna = 0, boris = 0;
+
+    // Picks the employee by id among the picker's entries.
+    void Pick(int id) {
+        for (std::size_t i = 0; i < PersonIds.size(); ++i)
+            if (PersonIds[i] == id)
+                form->RzComboBox1->SetItemIndex(int(i));
+        QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), id);
+    }
+
+private slots:
+    void init() {
+        TestDb::CreateSchema(Schema);
+        anna = TestDb::AddPerson(Schema, "Андреева Анна", "бухгалтер");
+        boris = TestDb::AddPerson(Schema, "Борисов Борис", "инженер");
+        form = NewForm(Schema);
+        MessageBoxRecorder boxes;
+        Connect(*form);
+    }
+    void cleanup() { form.reset(); }
+
+    void registers_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("latin") << "aandreeva"
+                               << "QwErTy";
+        QTest::newRow("cyrillic password") << "андреева"
+                                           << "Пароль-ёЁ 1";
+        QTest::newRow("empty login") << ""
+                                     << "secret";
+        QTest::newRow("empty password") << "anna"
+                                        << "";
+        QTest::newRow("quotes and backslash") << "a'b\"c\\d"
+                                              << "x' OR '1'='1";
+    }
+    void registers() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        MessageBoxRecorder boxes;
+        Pick(boris);
+        form->RzEdit3->setText(login);
+        form->RzEdit4->setText(password);
+        form->RzButton1->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconInformation);
+        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+
+        const Row row = ReadRow(boris);
+        QVERIFY(!row.loginNull);
+        QCOMPARE(row.login, login);
+        QCOMPARE(row.reg, QString("1"));
+        QCOMPARE(row.password, Md5(password));
+        const Row other = ReadRow(anna);
+        QVERIFY(other.loginNull);
+        QCOMPARE(other.reg, QString("0"));
+        // The boxes keep their texts and the picker its selection.
+        QCOMPARE(form->RzEdit3->text(), login);
+        QCOMPARE(form->RzEdit4->text(), password);
+        QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), boris);
+    }
+
+    void reRegistrationReplaces() {
+        MessageBoxRecorder boxes;
+        Pick(anna);
+        form->RzEdit3->setText("first");
+        form->RzEdit4->setText("one");
+        form->RzButton1->click();
+        form->RzEdit3->setText("second");
+        form->RzEdit4->setText("two");
+        form->RzButton1->click();
+        QCOMPARE(boxes.boxes.size(), 2);
+        const Row row = ReadRow(anna);
+        QCOMPARE(row.login, QString("second"));
+        QCOMPARE(row.password, Md5("two"));
+    }
+
+    void generatedPasswordIsStored() {
+        MessageBoxRecorder boxes;
+        Pick(anna);
+        form->RzEdit3->setText("anna");
+        form->RzButton3->click();
+        const QString password = form->RzEdit4->text();
+        QCOMPARE(password.size(), 6);
+        form->RzButton1->click();
+        QCOMPARE(ReadRow(anna).password, Md5(password));
+    }
+
+    void failureLeavesRowAlone() {
+        MessageBoxRecorder boxes;
+        Pick(anna);
+        form->RzEdit3->setText("anna");
+        form->RzEdit4->setText("pw");
+        form->DB->setText("reg_missing");
+        form->RzButton1->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QVERIFY2(boxes.boxes[0].text.contains("reg_missing"), qPrintable(boxes.boxes[0].text));
+        QVERIFY(ReadRow(anna).loginNull);
+        QCOMPARE(ReadRow(anna).reg, QString("0"));
+        QCOMPARE(form->RzEdit3->text(), QString("anna"));
+
+        // The schema named at the press counts, not the one the picker was filled from.
+        TestDb::CreateSchema("reg_other");
+        TestDb::Admin(QString("INSERT INTO reg_other.dm_person (prs_id, prs_name) VALUES (%1, 'x')")
+                          .arg(anna));
+        form->DB->setText("reg_other");
+        form->RzButton1->click();
+        QCOMPARE(
+            TestDb::AdminColumn(
+                QString("SELECT prs_login FROM reg_other.dm_person WHERE prs_id = %1").arg(anna)),
+            QStringList({"anna"}));
+        QVERIFY(ReadRow(anna).loginNull);
+    }
+
+    void nothingSelected() {
+        MessageBoxRecorder boxes;
+        // A refill that fails empties the picker while PersonIds keeps the old list.
+        form->DB->setText("reg_missing");
+        OpenPicker(*form);
+        QCOMPARE(form->RzComboBox1->ItemIndex(), -1);
+        QVERIFY(!PersonIds.empty());
+        form->DB->setText(Schema);
+        boxes.boxes.clear();
+
+        form->RzEdit3->setText("anna");
+        form->RzEdit4->setText("pw");
+        const int a = Questions(*form);
+        const int b = Questions(*form);
+        form->RzButton1->click();
+        const int c = Questions(*form);
+
+        QCOMPARE(c - b, b - a);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Не выбран сотрудник. Выберите сотрудника в списке "
+                                              "«Соответствие имени»."));
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        QVERIFY(ReadRow(anna).loginNull);
+        QVERIFY(ReadRow(boris).loginNull);
+    }
+};
+
+QTEST_MAIN(RegisterTest)
+#include "RegisterTest.moc"
