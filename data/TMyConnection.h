@@ -1,5 +1,8 @@
 #pragma once
 
+#include "MyResult.h"
+#include "TextCodec.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,11 +30,14 @@ public:
     // Runs one request (several statements separated by ";" allowed), drains every result and
     // raises the first error. Text is encoded in the connection's character set.
     void ExecuteDirect(const QString& sql);
+    // The same for an encoded request; returns the first result set (null when none).
+    MyResult Request(const QByteArray& statement);
 
     // Encoding of the connection: CP1251 once the character-set statement has run, else UTF-8.
     // Raises EMyError (with a Russian message naming the character) for text the set cannot hold.
     QByteArray Encode(const QString& text) const;
     QString Decode(const char* data, size_t length) const;
+    const TextCodec& Codec() const;
 
     // Quotes a value as a string literal for the connection's real character set.
     QByteArray QuoteString(const QString& value);

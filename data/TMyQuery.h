@@ -9,13 +9,20 @@
 #include <vector>
 
 class TMyConnection;
+class TMyQuery;
 
-// A positional parameter (:V0, :V1, ...): a string or a 32-bit integer.
+// A positional parameter (:V0, :V1, ...): a string or a 32-bit integer; NULL until set.
 class TMyParam {
 public:
     void SetAsString(const QString& value);
     void SetAsInteger(std::int32_t value);
-    // internal state is the implementer's
+
+private:
+    friend class TMyQuery;
+    enum class Kind { Null, String, Integer };
+    Kind kind_ = Kind::Null;
+    QString text_;
+    std::int32_t integer_ = 0;
 };
 
 // A named column of the current row.
@@ -24,6 +31,14 @@ public:
     std::int32_t AsInteger() const; // NULL reads as 0
     QString AsString() const;       // NULL reads as ""
     bool IsNull() const;
+
+private:
+    friend class TMyQuery;
+    TMyField(const TMyQuery& query, int column, int row)
+        : query_(&query), column_(column), row_(row) {}
+    const TMyQuery* query_;
+    int column_;
+    int row_; // -1: no current row, every read gives NULL
 };
 
 // A statement over a TMyConnection. Opening fetches every row at once.
@@ -34,7 +49,7 @@ public:
     ~TMyQuery() override;
 
     TMyConnection* Connection = nullptr;
-    QStringList SQL; // joined by spaces into one statement text
+    QStringList SQL; // joined by line breaks into one statement text
 
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL
@@ -61,6 +76,23 @@ public:
     bool IsNull(int row, int column) const;
 
 signals:
+    void DataAboutToChange();     // emitted right before the rows are replaced or dropped
     void DataChanged();           // opened, closed or refreshed: every row may differ
     void CurrentChanged(int row); // the current row moved
+
+private:
+    friend class TMyField;
+    struct Rows;
+    struct Statement;
+    // The bytes of one cell; false for NULL (and for a row that does not exist).
+    bool Cell(int row, int column, const char*& data, unsigned long& length) const;
+    const Statement& Parsed() const;
+    QByteArray Build();
+    void Replace(std::unique_ptr<Rows> rows, int current);
+
+    std::unique_ptr<Rows> rows_;
+    mutable std::unique_ptr<Statement> statement_;
+    mutable std::vector<TMyParam> params_;
+    int current_ = -1;
+    bool eof_ = true;
 };

@@ -1,0 +1,42 @@
+#include "PersonTable.h"
+
+namespace PersonTable {
+
+QString TableReference(const QString& schema) {
+    QString quoted = schema;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1String("`.dm_person");
+}
+
+QString PickerListing(const QString& schema) {
+    return QLatin1String("SELECT prs_id, prs_name FROM ") + TableReference(schema) +
+           QLatin1String(" WHERE prs_exec = 1 ORDER BY prs_name");
+}
+
+QString Registration(const QString& schema) {
+    return QLatin1String("UPDATE ") + TableReference(schema) +
+           QLatin1String(" SET prs_login = :V0, prs_password = MD5(:V1), prs_reg = 1"
+                         " WHERE prs_id = :V2");
+}
+
+QString DirectoryListing(const QString& schema) {
+    return QLatin1String("SELECT prs_id, prs_name, prs_position, prs_login FROM ") +
+           TableReference(schema) + QLatin1String(" WHERE prs_exec = 1 ORDER BY prs_name");
+}
+
+QString Insertion(const QString& schema) {
+    return QLatin1String("INSERT INTO ") + TableReference(schema) +
+           QLatin1String(" (prs_name, prs_position, prs_exec, prs_reg) VALUES (:V0, :V1, 1, 0)");
+}
+
+QString DeletionCheck(const QString& schema) {
+    return QLatin1String("SELECT prs_login FROM ") + TableReference(schema) +
+           QLatin1String(" WHERE prs_id = :V0");
+}
+
+QString Deletion(const QString& schema) {
+    return QLatin1String("DELETE FROM ") + TableReference(schema) +
+           QLatin1String(" WHERE prs_id = :V0");
+}
+
+} // namespace PersonTable

@@ -1,0 +1,203 @@
+#include "TMyConnection.h"
+
+#include "EMyError.h"
+
+#include <mysql.h>
+
+#include <cstring>
+
+void MyResultDeleter::operator()(st_mysql_res* result) const {
+    mysql_free_result(result);
+}
+
+namespace {
+
+struct HandleDeleter {
+    void operator()(MYSQL* handle) const { mysql_close(handle); }
+};
+using MysqlHandle = std::unique_ptr<MYSQL, HandleDeleter>;
+
+// Failures of the connect step that mean "the server at that host and port was not reached":
+// Connector/C reports them as socket, unknown host or lost/gone during the handshake.
+bool IsUnreachable(unsigned error) {
+    switch (error) {
+    case 2001: // CR_SOCKET_CREATE_ERROR
+    case 2002: // CR_CONNECTION_ERROR: refused
+    case 2003: // CR_CONN_HOST_ERROR
+    case 2005: // CR_UNKNOWN_HOST
+    case 2006: // CR_SERVER_GONE_ERROR
+    case 2013: // CR_SERVER_LOST: nothing answered before the time-out
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A request may change the session's character set only by naming one of these.
+bool MayChangeCharset(const QByteArray& statement) {
+    const QByteArray lower = statement.toLower();
+    return lower.contains("names") || lower.contains("character") || lower.contains("charset");
+}
+
+} // namespace
+
+struct TMyConnection::Impl {
+    MysqlHandle handle;
+    TextCodec codec;
+
+    void FollowCharset(TMyConnection& self, const char* before, const QByteArray& statement);
+};
+
+TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
+
+TMyConnection::~TMyConnection() = default;
+
+bool TMyConnection::Connected() const {
+    return d->handle != nullptr;
+}
+
+void TMyConnection::SetConnected(bool value) {
+    if (!value) {
+        // COM_QUIT is written without waiting for an answer, so a dead peer does not hold us up.
+        d->handle.reset();
+        d->codec = TextCodec();
+        return;
+    }
+    if (d->handle)
+        return;
+
+    // Connector/C reads a comma in the host as a list of hosts to try; a host name holds none.
+    if (Server.contains(QLatin1Char(',')) || Server.contains(QChar(0)))
+        throw EMyError(2003, ("Unknown server host '" + Server.toUtf8() + "'").toStdString());
+    // Connector/C sends the operating system's login for an empty user name, and a NUL would
+    // cut the name or the password short: the server must only ever see what was typed.
+    if (Username.isEmpty() || Username.contains(QChar(0)) || Password.contains(QChar(0)))
+        throw EMyError(1045, ("Access denied for user '" + Username.toUtf8() +
+                              "' (using password: " + (Password.isEmpty() ? "NO" : "YES") + ")")
+                                 .toStdString());
+
+    MysqlHandle handle(mysql_init(nullptr));
+    if (!handle)
+        throw EMyError(2008, "MySQL client ran out of memory");
+    const unsigned protocol = MYSQL_PROTOCOL_TCP; // also for "localhost": never the Unix socket
+    const unsigned timeout = ConnectionTimeout;
+    // Encrypts whenever the server offers TLS; Connector/C 3.3 without certificate verification
+    // goes on in plain text with a server that offers none.
+    const my_bool enforceTls = 1;
+    const unsigned localInfile = 0; // the server may not ask for a file of this machine
+    mysql_optionsv(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
+    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    // No read or write time-out: a slow server makes the action wait, never fail half-way.
+
+    const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
+    const QByteArray user = Username.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
+                            nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS)) {
+        const unsigned error = mysql_errno(handle.get());
+        throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
+                       mysql_error(handle.get()));
+    }
+    d->handle = std::move(handle);
+    d->codec = TextCodec(TextCodec::Set::Utf8mb4);
+}
+
+void TMyConnection::ExecuteDirect(const QString& sql) {
+    Request(Encode(sql));
+}
+
+MyResult TMyConnection::Request(const QByteArray& statement) {
+    MYSQL* h = Handle();
+    if (!h)
+        throw EMyError(2006, "Нет соединения с сервером");
+    const char* charsetBefore = mysql_character_set_name(h);
+    // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
+    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
+        RaiseError();
+    MyResult first;
+    for (;;) {
+        MyResult result(mysql_store_result(h));
+        if (!result && mysql_field_count(h) != 0)
+            RaiseError();
+        if (result && !first)
+            first = std::move(result);
+        const int next = mysql_next_result(h);
+        if (next == -1)
+            break;
+        if (next != 0)
+            RaiseError(); // the failing statement's own error; the rest of the request is dropped
+    }
+    d->FollowCharset(*this, charsetBefore, statement);
+    return first;
+}
+
+// The client takes the new set from the server's session tracking. A server that does not
+// track leaves the client on the old set: then ask, and set it to what the session now uses.
+void TMyConnection::Impl::FollowCharset(TMyConnection& self, const char* before,
+                                        const QByteArray& statement) {
+    MYSQL* h = handle.get();
+    const QByteArray now = mysql_character_set_name(h);
+    if (now == before && MayChangeCharset(statement)) {
+        static constexpr char ask[] = "SELECT @@character_set_client";
+        if (mysql_real_query(h, ask, sizeof ask - 1))
+            self.RaiseError();
+        MyResult result(mysql_store_result(h));
+        MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+        if (!row || !row[0])
+            self.RaiseError();
+        if (now != row[0] && mysql_set_character_set(h, row[0]))
+            self.RaiseError();
+    }
+    TextCodec next;
+    const char* name = mysql_character_set_name(h);
+    if (!TextCodec::ForCharsetName(name, next))
+        throw EMyError(0, QStringLiteral("Кодировка соединения «%1» не поддерживается")
+                              .arg(QString::fromUtf8(name))
+                              .toStdString());
+    codec = next;
+}
+
+QByteArray TMyConnection::Encode(const QString& text) const {
+    return d->codec.Encode(text);
+}
+
+QString TMyConnection::Decode(const char* data, size_t length) const {
+    return d->codec.Decode(data, length);
+}
+
+const TextCodec& TMyConnection::Codec() const {
+    return d->codec;
+}
+
+QByteArray TMyConnection::QuoteString(const QString& value) {
+    MYSQL* h = Handle();
+    if (!h)
+        throw EMyError(2006, "Нет соединения с сервером");
+    const QByteArray raw = Encode(value);
+    QByteArray quoted(raw.size() * 2 + 3, Qt::Uninitialized);
+    quoted[0] = '\'';
+    // Escapes for the connection's real character set and honours NO_BACKSLASH_ESCAPES.
+    const unsigned long length = mysql_real_escape_string(h, quoted.data() + 1, raw.constData(),
+                                                          static_cast<unsigned long>(raw.size()));
+    if (length == static_cast<unsigned long>(-1))
+        throw EMyError(0, "Значение нельзя записать строковым литералом");
+    quoted[length + 1] = '\'';
+    quoted.truncate(static_cast<qsizetype>(length) + 2);
+    return quoted;
+}
+
+st_mysql* TMyConnection::Handle() const {
+    return d->handle.get();
+}
+
+void TMyConnection::RaiseError() {
+    MYSQL* h = Handle();
+    if (!h)
+        throw EMyError(2006, "Нет соединения с сервером");
+    const char* message = mysql_error(h);
+    throw EMyError(static_cast<int>(mysql_errno(h)),
+                   Decode(message, std::strlen(message)).toUtf8().toStdString());
+}

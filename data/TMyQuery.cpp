@@ -1,0 +1,358 @@
+#include "TMyQuery.h"
+
+#include "EMyError.h"
+#include "TMyConnection.h"
+
+#include <mysql.h>
+
+#include <charconv>
+#include <optional>
+
+// Parameter values never reach the server's parser as SQL: the statement text is split at its
+// placeholders once, outside quoted literals, identifiers and comments, and each value is put in
+// as a decimal integer or as a string literal escaped by mysql_real_escape_string for the
+// connection's real character set (which also honours NO_BACKSLASH_ESCAPES). Text that came in as
+// a value is never scanned again. Server-side prepared statements would do the same but allow
+// only one statement per request and no cp1251 text without extra conversion round trips.
+
+namespace {
+
+// Column and parameter names are compared as MySQL does: without regard to case.
+int IndexOfName(const QStringList& names, const QString& name) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+void TMyParam::SetAsString(const QString& value) {
+    kind_ = Kind::String;
+    text_ = value;
+}
+
+void TMyParam::SetAsInteger(std::int32_t value) {
+    kind_ = Kind::Integer;
+    integer_ = value;
+}
+
+struct TMyQuery::Statement {
+    struct Placeholder {
+        qsizetype begin, end;
+        int param;
+    };
+    QString text;
+    QStringList names;
+    std::vector<Placeholder> placeholders;
+
+    explicit Statement(QString sql) : text(std::move(sql)) { Scan(); }
+
+    static bool IdentStart(char16_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    }
+    static bool IdentPart(char16_t c) { return IdentStart(c) || (c >= '0' && c <= '9'); }
+
+    void Scan() {
+        const qsizetype n = text.size();
+        auto at = [&](qsizetype i) -> char16_t { return i < n ? text.at(i).unicode() : 0; };
+        qsizetype i = 0;
+        while (i < n) {
+            const char16_t c = at(i);
+            if (c == '\'' || c == '"' || c == '`') {
+                // A doubled quote closes and at once reopens: the same as an escaped one.
+                for (++i; i < n && at(i) != c; ++i)
+                    if (c != '`' && at(i) == '\\')
+                        ++i;
+                ++i;
+            } else if (c == '#' || (c == '-' && at(i + 1) == '-' && QChar::isSpace(at(i + 2)))) {
+                while (i < n && at(i) != '\n')
+                    ++i;
+            } else if (c == '/' && at(i + 1) == '*') {
+                const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
+                i = close < 0 ? n : close + 2;
+            } else if (c == ':' && IdentStart(at(i + 1)) && (i == 0 || at(i - 1) != ':')) {
+                qsizetype end = i + 1;
+                while (IdentPart(at(end)))
+                    ++end;
+                const QString name = text.mid(i + 1, end - i - 1);
+                int param = IndexOfName(names, name);
+                if (param < 0) {
+                    param = static_cast<int>(names.size());
+                    names.append(name);
+                }
+                placeholders.push_back({i, end, param});
+                i = end;
+            } else {
+                ++i;
+            }
+        }
+    }
+};
+
+// The stored result: the library keeps the rows, we keep one offset per row for O(1) access and
+// decode a cell only when it is read.
+struct TMyQuery::Rows {
+    MyResult result;
+    TextCodec codec;
+    std::vector<MYSQL_ROW_OFFSET> offsets;
+    QStringList names;
+    std::vector<int> keys; // columns the server marks as primary key
+    mutable int fetchedRow = -1;
+    mutable MYSQL_ROW fetched = nullptr;
+    mutable unsigned long* lengths = nullptr;
+
+    Rows(MyResult stored, const TextCodec& textCodec)
+        : result(std::move(stored)), codec(textCodec) {
+        MYSQL_RES* res = result.get();
+        const unsigned count = mysql_num_fields(res);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        for (unsigned i = 0; i < count; ++i) {
+            names.append(codec.Decode(fields[i].name, fields[i].name_length));
+            if (fields[i].flags & PRI_KEY_FLAG)
+                keys.push_back(static_cast<int>(i));
+        }
+        offsets.reserve(mysql_num_rows(res));
+        for (;;) {
+            MYSQL_ROW_OFFSET offset = mysql_row_tell(res);
+            if (!mysql_fetch_row(res))
+                break;
+            offsets.push_back(offset);
+        }
+    }
+
+    int Count() const { return static_cast<int>(offsets.size()); }
+
+    bool Cell(int row, int column, const char*& data, unsigned long& length) const {
+        if (row < 0 || row >= Count() || column < 0 || column >= names.size())
+            return false;
+        if (row != fetchedRow) {
+            mysql_row_seek(result.get(), offsets[row]);
+            fetched = mysql_fetch_row(result.get());
+            lengths = mysql_fetch_lengths(result.get());
+            fetchedRow = row;
+        }
+        data = fetched[column];
+        length = lengths[column];
+        return data != nullptr;
+    }
+
+    std::optional<QByteArray> Value(int row, int column) const {
+        const char* data;
+        unsigned long length;
+        if (!Cell(row, column, data, length))
+            return std::nullopt;
+        return QByteArray(data, static_cast<qsizetype>(length));
+    }
+
+    // The row whose key columns hold these values, else the first row (-1 when empty).
+    int Find(const QStringList& keyNames, const std::vector<std::optional<QByteArray>>& key) const {
+        if (Count() == 0)
+            return -1;
+        if (keyNames.isEmpty() || keyNames.size() != static_cast<qsizetype>(keys.size()))
+            return 0;
+        for (qsizetype k = 0; k < keyNames.size(); ++k)
+            if (names.at(keys[k]).compare(keyNames.at(k), Qt::CaseInsensitive) != 0)
+                return 0;
+        for (int row = 0; row < Count(); ++row) {
+            bool same = true;
+            for (std::size_t k = 0; same && k < keys.size(); ++k)
+                same = Value(row, keys[k]) == key[k];
+            if (same)
+                return row;
+        }
+        return 0;
+    }
+};
+
+TMyQuery::TMyQuery(QObject* owner) : QObject(owner) {}
+
+TMyQuery::~TMyQuery() = default;
+
+const TMyQuery::Statement& TMyQuery::Parsed() const {
+    const QString text = SQL.join(QLatin1Char('\n'));
+    if (!statement_ || statement_->text != text) {
+        statement_ = std::make_unique<Statement>(text);
+        params_.resize(statement_->names.size());
+    }
+    return *statement_;
+}
+
+int TMyQuery::ParamCount() const {
+    return static_cast<int>(Parsed().names.size());
+}
+
+TMyParam& TMyQuery::Params(int index) {
+    if (index < 0 || index >= ParamCount())
+        throw EMyError(0, QStringLiteral("Параметр %1 не найден").arg(index).toStdString());
+    return params_[index];
+}
+
+QByteArray TMyQuery::Build() {
+    if (!Connection)
+        throw EMyError(0, "Запросу не задано соединение");
+    const Statement& statement = Parsed();
+    QByteArray out;
+    qsizetype from = 0;
+    for (const auto& p : statement.placeholders) {
+        out += Connection->Encode(statement.text.mid(from, p.begin - from));
+        const TMyParam& param = params_[p.param];
+        switch (param.kind_) {
+        case TMyParam::Kind::Null:
+            out += "NULL";
+            break;
+        case TMyParam::Kind::Integer:
+            out += QByteArray::number(param.integer_);
+            break;
+        case TMyParam::Kind::String:
+            out += Connection->QuoteString(param.text_);
+            break;
+        }
+        from = p.end;
+    }
+    out += Connection->Encode(statement.text.mid(from));
+    return out;
+}
+
+void TMyQuery::Execute() {
+    const QByteArray request = Build();
+    Connection->Request(request);
+}
+
+void TMyQuery::Open() {
+    if (rows_)
+        return;
+    const QByteArray request = Build();
+    MyResult result = Connection->Request(request);
+    if (!result)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    auto rows = std::make_unique<Rows>(std::move(result), Connection->Codec());
+    const int first = rows->Count() ? 0 : -1;
+    Replace(std::move(rows), first);
+}
+
+void TMyQuery::Close() {
+    if (rows_)
+        Replace(nullptr, -1);
+}
+
+bool TMyQuery::Active() const {
+    return rows_ != nullptr;
+}
+
+void TMyQuery::Refresh() {
+    if (!rows_)
+        throw EMyError(0, "Набор данных закрыт");
+    QStringList keyNames;
+    std::vector<std::optional<QByteArray>> key;
+    for (int column : rows_->keys) {
+        keyNames.append(rows_->names.at(column));
+        key.push_back(rows_->Value(current_, column));
+    }
+    if (current_ < 0)
+        keyNames.clear();
+    // The old rows stay until the new ones are in: a failed refresh leaves the listing as it was.
+    const QByteArray request = Build();
+    MyResult result = Connection->Request(request);
+    if (!result)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    auto rows = std::make_unique<Rows>(std::move(result), Connection->Codec());
+    const int current = rows->Find(keyNames, key);
+    Replace(std::move(rows), current);
+}
+
+void TMyQuery::Replace(std::unique_ptr<Rows> rows, int current) {
+    emit DataAboutToChange();
+    rows_ = std::move(rows);
+    current_ = current;
+    eof_ = current < 0;
+    emit DataChanged();
+    emit CurrentChanged(current_);
+}
+
+int TMyQuery::RecordCount() const {
+    return rows_ ? rows_->Count() : 0;
+}
+
+void TMyQuery::First() {
+    SetRecNo(0);
+    eof_ = RecordCount() == 0;
+}
+
+void TMyQuery::Next() {
+    if (current_ + 1 < RecordCount())
+        SetRecNo(current_ + 1);
+    else
+        eof_ = true;
+}
+
+bool TMyQuery::Eof() const {
+    return eof_;
+}
+
+int TMyQuery::RecNo() const {
+    return current_;
+}
+
+void TMyQuery::SetRecNo(int row) {
+    if (row < 0 || row >= RecordCount())
+        return;
+    eof_ = false;
+    if (row == current_)
+        return;
+    current_ = row;
+    emit CurrentChanged(row);
+}
+
+TMyField TMyQuery::FieldByName(const QString& name) const {
+    const int column = rows_ ? IndexOfName(rows_->names, name) : -1;
+    if (column < 0)
+        throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    return TMyField(*this, column, current_);
+}
+
+int TMyQuery::FieldCount() const {
+    return rows_ ? static_cast<int>(rows_->names.size()) : 0;
+}
+
+QString TMyQuery::FieldName(int column) const {
+    return rows_ ? rows_->names.value(column) : QString();
+}
+
+bool TMyQuery::Cell(int row, int column, const char*& data, unsigned long& length) const {
+    return rows_ && rows_->Cell(row, column, data, length);
+}
+
+QString TMyQuery::Text(int row, int column) const {
+    const char* data;
+    unsigned long length;
+    return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
+}
+
+bool TMyQuery::IsNull(int row, int column) const {
+    const char* data;
+    unsigned long length;
+    return !Cell(row, column, data, length);
+}
+
+std::int32_t TMyField::AsInteger() const {
+    const char* data;
+    unsigned long length;
+    if (!query_->Cell(row_, column_, data, length))
+        return 0;
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(data, data + length, value);
+    if (error != std::errc() || end != data + length)
+        throw EMyError(0, QStringLiteral("Значение поля «%1» не является 32-битным целым числом")
+                              .arg(query_->FieldName(column_))
+                              .toStdString());
+    return value;
+}
+
+QString TMyField::AsString() const {
+    return query_->Text(row_, column_);
+}
+
+bool TMyField::IsNull() const {
+    return query_->IsNull(row_, column_);
+}

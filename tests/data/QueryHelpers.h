@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TMyConnection.h"
+#include "TMyQuery.h"
+
+#include <QStringList>
+#include <QVariant>
+
+// Runs a statement through the access layer and returns its first column as text; parameters
+// are strings, or integers when given as int.
+inline QStringList Column(TMyConnection& connection, const QString& sql,
+                          const QVariantList& params = {}) {
+    TMyQuery query;
+    query.Connection = &connection;
+    query.SQL.append(sql);
+    for (int i = 0; i < params.size(); ++i) {
+        if (params[i].typeId() == QMetaType::Int)
+            query.Params(i).SetAsInteger(params[i].toInt());
+        else
+            query.Params(i).SetAsString(params[i].toString());
+    }
+    query.Open();
+    QStringList out;
+    for (query.First(); !query.Eof(); query.Next())
+        out << query.Text(query.RecNo(), 0);
+    return out;
+}
+
+inline QString Value(TMyConnection& connection, const QString& sql,
+                     const QVariantList& params = {}) {
+    return Column(connection, sql, params).value(0);
+}

@@ -1,0 +1,181 @@
+// Connecting and losing the connection, against the test run's servers.
+#include "EMyError.h"
+#include "QueryHelpers.h"
+#include "TMyConnection.h"
+#include "TestDb.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <pwd.h>
+
+namespace {
+
+// A loopback port that takes the TCP connection and then never says a word.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            qFatal("no silent listener");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(fd_); }
+    unsigned Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+QString OsLogin() {
+    const passwd* entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+} // namespace
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void refused_data();
+    void refused();
+    void reachesLocalMachine_data();
+    void reachesLocalMachine();
+    void tlsWhenOffered_data();
+    void tlsWhenOffered();
+    void lostConnection();
+};
+
+void ConnectionTest::refused_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("port"); // 0: the plain server
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("errorCode");
+
+    const QString user = TestDb::User();
+    const QString password = TestDb::Password();
+    const int closed = static_cast<int>(TestDb::ClosedPort());
+    QTest::newRow("wrong password") << "127.0.0.1" << 0 << user << password + "x" << 1045;
+    QTest::newRow("unknown user") << "127.0.0.1" << 0 << "nosuchuser" << password << 1045;
+    QTest::newRow("password cut at NUL")
+        << "127.0.0.1" << 0 << user << password + QChar(0) + "x" << 1045;
+    // Connector/C would send the OS login instead; the test run creates that account.
+    QTest::newRow("empty user name") << "127.0.0.1" << 0 << ""
+                                     << "" << 1045;
+    QTest::newRow("closed port") << "127.0.0.1" << closed << user << password << 2003;
+    QTest::newRow("unresolvable host") << "nohost.invalid" << 0 << user << password << 2003;
+    // Connector/C would try the list and reach the first host.
+    QTest::newRow("host list") << "127.0.0.1,127.0.0.1" << 0 << user << password << 2003;
+    QTest::newRow("server that never answers") << "127.0.0.1" << -1 << user << password << 2003;
+    QTest::newRow("locked account")
+        << "127.0.0.1" << 0 << TestDb::RefusedUser() << TestDb::RefusedPassword() << 4151;
+}
+
+void ConnectionTest::refused() {
+    QFETCH(QString, server);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, errorCode);
+
+    // An account the OS login would reach with an empty password, made for this case only.
+    const QString osLogin = OsLogin();
+    const bool asOsLogin =
+        user.isEmpty() &&
+        TestDb::AdminColumn(
+            QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = '%1' AND Host = '%'")
+                .arg(osLogin)) == QStringList{"0"};
+    if (asOsLogin)
+        TestDb::Admin(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY ''").arg(osLogin));
+    SilentListener silent;
+
+    TMyConnection connection;
+    connection.Server = server;
+    connection.Port = port == 0 ? TestDb::Port() : port < 0 ? silent.Port() : unsigned(port);
+    connection.Username = user;
+    connection.Password = password;
+    connection.ConnectionTimeout = 2;
+    int raised = -1;
+    try {
+        connection.SetConnected(true);
+    } catch (const EMyError& error) {
+        raised = error.ErrorCode;
+        QVERIFY(*error.what());
+    }
+    if (asOsLogin)
+        TestDb::Admin(QStringLiteral("DROP USER '%1'@'%'").arg(osLogin));
+    QCOMPARE(raised, errorCode);
+    QVERIFY(!connection.Connected());
+}
+
+void ConnectionTest::reachesLocalMachine_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("empty") << "";
+    QTest::newRow("localhost") << "localhost";
+    QTest::newRow("loopback address") << "127.0.0.1";
+}
+
+void ConnectionTest::reachesLocalMachine() {
+    QFETCH(QString, server);
+    auto connection = TestDb::OperatorConnection(false);
+    connection->Server = server;
+    connection->SetConnected(true);
+    QCOMPARE(Value(*connection, "SELECT CURRENT_USER()"), TestDb::User() + "@%");
+    // TCP, never the server's Unix socket, and no default schema.
+    QCOMPARE(Value(*connection, "SELECT @@port"), QString::number(TestDb::Port()));
+    QVERIFY(Value(*connection, "SELECT DATABASE()").isEmpty());
+    QVERIFY(Value(*connection, "SELECT HOST FROM information_schema.PROCESSLIST "
+                               "WHERE ID = CONNECTION_ID()")
+                .startsWith("127.0.0.1:"));
+}
+
+void ConnectionTest::tlsWhenOffered_data() {
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("server offers TLS") << true;
+    QTest::newRow("server without TLS") << false;
+}
+
+void ConnectionTest::tlsWhenOffered() {
+    QFETCH(bool, offered);
+    auto connection = TestDb::OperatorConnection(false);
+    connection->Port = offered ? TestDb::TlsPort() : TestDb::Port();
+    connection->SetConnected(true);
+    const QString name = Value(*connection, "SELECT VARIABLE_VALUE FROM "
+                                            "information_schema.SESSION_STATUS WHERE "
+                                            "VARIABLE_NAME = 'Ssl_cipher'");
+    QCOMPARE(name.isEmpty(), !offered);
+}
+
+void ConnectionTest::lostConnection() {
+    auto connection = TestDb::OperatorConnection();
+    const QString id = Value(*connection, "SELECT CONNECTION_ID()");
+    TestDb::Admin("KILL " + id);
+    bool raised = false;
+    try {
+        connection->ExecuteDirect("SELECT 1");
+    } catch (const EMyError& error) {
+        raised = true;
+        QVERIFY2(error.ErrorCode == 2013 || error.ErrorCode == 2006, error.what());
+    }
+    QVERIFY(raised);
+    connection->SetConnected(false);
+    QVERIFY(!connection->Connected());
+    // The same object connects again afterwards.
+    connection->SetConnected(true);
+    QCOMPARE(Value(*connection, "SELECT 1"), QStringLiteral("1"));
+}
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "tst_connection.moc"

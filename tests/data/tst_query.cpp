@@ -1,0 +1,165 @@
+// Opening, walking and refreshing a listing, and showing it through TMyDataSource.
+#include "EMyError.h"
+#include "PersonTable.h"
+#include "QueryHelpers.h"
+#include "TMyConnection.h"
+#include "TMyDataSource.h"
+#include "TestDb.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString Schema = QStringLiteral("orv_query");
+}
+
+class QueryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void walkAndRead();
+    void noCurrentRow();
+    void refreshKeepsRow_data();
+    void refreshKeepsRow();
+    void dataSource();
+
+private:
+    std::unique_ptr<TMyConnection> connection_;
+    std::unique_ptr<TMyQuery> Listing(const QString& sql = PersonTable::DirectoryListing(Schema));
+};
+
+void QueryTest::init() {
+    TestDb::CreateSchema(Schema);
+    TestDb::AddPerson(Schema, QStringLiteral("Борисов"), QStringLiteral("Инженер"), 1, "boris",
+                      false);
+    TestDb::AddPerson(Schema, QStringLiteral("Антонов"), QStringLiteral("Водитель"));
+    TestDb::AddPerson(Schema, QStringLiteral("Уволенный"), "", 0);
+    TestDb::AddPerson(Schema, QStringLiteral("Власов"), "", 1, "", false);
+    connection_ = TestDb::OperatorConnection();
+    connection_->ExecuteDirect(PersonTable::CharsetStatement);
+}
+
+std::unique_ptr<TMyQuery> QueryTest::Listing(const QString& sql) {
+    auto query = std::make_unique<TMyQuery>();
+    query->Connection = connection_.get();
+    query->SQL.append(sql);
+    query->Open();
+    return query;
+}
+
+void QueryTest::walkAndRead() {
+    auto query = Listing();
+    QVERIFY(query->Active());
+    QCOMPARE(query->RecordCount(), 3);
+    QStringList rows;
+    for (query->First(); !query->Eof(); query->Next())
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(query->FieldByName("prs_id").AsInteger() > 0)
+                    .arg(query->FieldByName("PRS_NAME").AsString(),
+                         query->FieldByName("prs_position").AsString(),
+                         query->FieldByName("prs_login").AsString());
+    QCOMPARE(rows, (QStringList{QStringLiteral("1|Антонов|Водитель|"),
+                                QStringLiteral("1|Борисов|Инженер|boris"),
+                                QStringLiteral("1|Власов||")}));
+    // NULL and the empty text both read as "", but only one is NULL.
+    QVERIFY(query->IsNull(0, 3));
+    QVERIFY(!query->IsNull(2, 3));
+    query->SetRecNo(1);
+    QCOMPARE(query->RecNo(), 1);
+    QCOMPARE(query->FieldByName("prs_login").AsString(), QStringLiteral("boris"));
+    QVERIFY_THROWS_EXCEPTION(EMyError, query->FieldByName("prs_password"));
+    try {
+        query->FieldByName("prs_password");
+    } catch (const EMyError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Field 'prs_password' not found"));
+    }
+    QVERIFY_THROWS_EXCEPTION(EMyError, query->FieldByName("prs_name").AsInteger());
+
+    query->Close();
+    QVERIFY(!query->Active());
+    QCOMPARE(query->RecordCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(EMyError, query->FieldByName("prs_id"));
+    QVERIFY_THROWS_EXCEPTION(EMyError, query->Refresh());
+}
+
+void QueryTest::noCurrentRow() {
+    auto query = Listing(PersonTable::DeletionCheck(Schema).replace(":V0", "0"));
+    QCOMPARE(query->RecordCount(), 0);
+    QVERIFY(query->Eof());
+    QCOMPARE(query->RecNo(), -1);
+    QCOMPARE(query->FieldByName("prs_login").AsString(), QString());
+    QCOMPARE(query->FieldByName("prs_login").AsInteger(), 0);
+    // A statement without rows cannot be opened.
+    TMyQuery update;
+    update.Connection = connection_.get();
+    update.SQL.append("DO 1");
+    QVERIFY_THROWS_EXCEPTION(EMyError, update.Open());
+}
+
+void QueryTest::refreshKeepsRow_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("change"); // administrator's statement between open and refresh
+    QTest::addColumn<QString>("expected");
+    const QString listing = PersonTable::DirectoryListing(Schema);
+    QTest::newRow("row moves down")
+        << listing << "INSERT INTO orv_query.dm_person (prs_name) VALUES ('А')"
+        << QStringLiteral("Борисов");
+    QTest::newRow("row renamed") << listing
+                                 << QStringLiteral("UPDATE orv_query.dm_person SET prs_name = "
+                                                   "'Яковлев' WHERE prs_name = 'Борисов'")
+                                 << QStringLiteral("Яковлев");
+    QTest::newRow("row deleted") << listing
+                                 << QStringLiteral("DELETE FROM orv_query.dm_person WHERE "
+                                                   "prs_name = 'Борисов'")
+                                 << QStringLiteral("Антонов");
+    QTest::newRow("no key columns") << "SELECT prs_name FROM orv_query.dm_person WHERE "
+                                       "prs_exec = 1 ORDER BY prs_name"
+                                    << "DO 1" << QStringLiteral("Антонов");
+}
+
+void QueryTest::refreshKeepsRow() {
+    QFETCH(QString, sql);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    auto query = Listing(sql);
+    query->SetRecNo(1); // Борисов
+    QCOMPARE(query->FieldByName("prs_name").AsString(), QStringLiteral("Борисов"));
+    TestDb::Admin(change);
+    QSignalSpy changed(query.get(), &TMyQuery::DataChanged);
+    query->Refresh();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!query->Eof());
+    QCOMPARE(query->FieldByName("prs_name").AsString(), expected);
+}
+
+void QueryTest::dataSource() {
+    TMyQuery query;
+    query.Connection = connection_.get();
+    query.SQL.append(PersonTable::DirectoryListing(Schema));
+    TMyDataSource source;
+    QAbstractItemModelTester tester(&source,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    source.SetDataSet(&query);
+    QCOMPARE(source.rowCount(), 0);
+    QSignalSpy reset(&source, &QAbstractItemModel::modelReset);
+    query.Open();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(source.rowCount(), 3);
+    QCOMPARE(source.columnCount(), 4);
+    QCOMPARE(source.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("prs_name"));
+    QCOMPARE(source.data(source.index(1, 2), Qt::DisplayRole).toString(),
+             QStringLiteral("Инженер"));
+    TestDb::AddPerson(Schema, QStringLiteral("Абрамов"), "");
+    query.Refresh();
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(source.rowCount(), 4);
+    QCOMPARE(source.data(source.index(0, 1), Qt::DisplayRole).toString(),
+             QStringLiteral("Абрамов"));
+    query.Close();
+    QCOMPARE(source.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(QueryTest)
+#include "tst_query.moc"

@@ -1,0 +1,291 @@
+// What reaches the server: requests of several statements, CP1251 text, parameter values and
+// schema names, checked against what the server stored.
+#include "EMyError.h"
+#include "PersonTable.h"
+#include "QueryHelpers.h"
+#include "TMyConnection.h"
+#include "TestDb.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+namespace {
+
+const QString Schema = QStringLiteral("orv_text");
+
+std::unique_ptr<TMyConnection> Connect(const QString& session) {
+    auto connection = TestDb::OperatorConnection();
+    if (session == "no tracking")
+        connection->ExecuteDirect("SET SESSION session_track_system_variables = ''");
+    if (session == "no backslash escapes")
+        connection->ExecuteDirect("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    if (session != "utf8mb4")
+        connection->ExecuteDirect(PersonTable::CharsetStatement);
+    return connection;
+}
+
+int Questions(TMyConnection& connection) {
+    return Value(connection, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                             "WHERE VARIABLE_NAME = 'QUESTIONS'")
+        .toInt();
+}
+
+} // namespace
+
+class TextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void severalStatements_data();
+    void severalStatements();
+    void cyrillicRoundTrip_data();
+    void cyrillicRoundTrip();
+    void passwordDigest_data();
+    void passwordDigest();
+    void outsideCp1251_data();
+    void outsideCp1251();
+    void hostileValues_data();
+    void hostileValues();
+    void placeholdersOnlyOutsideQuotes();
+    void schemaNames_data();
+    void schemaNames();
+};
+
+void TextTest::initTestCase() {
+    TestDb::CreateSchema(Schema);
+    TestDb::Admin("CREATE TABLE orv_text.v (id INT AUTO_INCREMENT PRIMARY KEY, "
+                  "t MEDIUMTEXT CHARACTER SET cp1251)");
+}
+
+void TextTest::severalStatements_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("errorCode"); // 0: succeeds
+    QTest::newRow("both fine") << "SET @a = 1; SELECT @a" << 0;
+    QTest::newRow("second fails") << "SELECT 1; SELECT nosuch" << 1054;
+    QTest::newRow("first fails") << "SELECT nosuch; SELECT 1" << 1054;
+    QTest::newRow("second of three fails")
+        << "SET @a = 1; SELECT * FROM orv_text.nosuch; SELECT 2" << 1146;
+}
+
+void TextTest::severalStatements() {
+    QFETCH(QString, sql);
+    QFETCH(int, errorCode);
+    auto connection = Connect("cp1251");
+    for (bool asQuery : {false, true}) {
+        int raised = 0;
+        try {
+            if (asQuery)
+                Column(*connection, sql);
+            else
+                connection->ExecuteDirect(sql);
+        } catch (const EMyError& error) {
+            raised = error.ErrorCode;
+        }
+        QCOMPARE(raised, errorCode);
+        // Every result was read: the connection takes the next request.
+        QCOMPARE(Value(*connection, "SELECT 7"), QStringLiteral("7"));
+    }
+}
+
+void TextTest::cyrillicRoundTrip_data() {
+    QTest::addColumn<QString>("session");
+    QTest::newRow("server tracks the session") << "cp1251";
+    QTest::newRow("server does not track") << "no tracking";
+}
+
+void TextTest::cyrillicRoundTrip() {
+    QFETCH(QString, session);
+    auto connection = Connect(session);
+    QCOMPARE(connection->Codec().CharacterSet(), TextCodec::Set::Cp1251);
+    QCOMPARE(Value(*connection, "SELECT @@character_set_client"), QStringLiteral("cp1251"));
+    QCOMPARE(Value(*connection, "SELECT @@character_set_database"), QStringLiteral("cp1251"));
+
+    const QString name = QStringLiteral("Щукина Ёлка «№1» — €");
+    TMyQuery insert;
+    insert.Connection = connection.get();
+    insert.SQL.append(PersonTable::Insertion(Schema));
+    insert.Params(0).SetAsString(name);
+    insert.Params(1).SetAsString(QStringLiteral("Бухгалтер"));
+    insert.Execute();
+    const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    // Stored as these characters (the administrator reads utf8mb4), and read back the same.
+    QCOMPARE(TestDb::AdminColumn("SELECT prs_name FROM orv_text.dm_person WHERE prs_id = " + id),
+             QStringList{name});
+    QCOMPARE(Value(*connection, "SELECT prs_name FROM orv_text.dm_person WHERE prs_id = :V0",
+                   {id.toInt()}),
+             name);
+    QCOMPARE(Value(*connection, "SELECT 'Привет'"), QStringLiteral("Привет"));
+}
+
+void TextTest::passwordDigest_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("cp1251");
+    QTest::newRow("Latin") << "Qwerty" << QByteArray("Qwerty");
+    QTest::newRow("Cyrillic") << QStringLiteral("Пароль№1")
+                              << QByteArray("\xCF\xE0\xF0\xEE\xEB\xFC\xB9"
+                                            "1");
+    QTest::newRow("quote and backslash") << "a'b\\c" << QByteArray("a'b\\c");
+}
+
+void TextTest::passwordDigest() {
+    QFETCH(QString, password);
+    QFETCH(QByteArray, cp1251);
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(cp1251, QCryptographicHash::Md5).toHex());
+    auto connection = Connect("cp1251");
+    QCOMPARE(Value(*connection, "SELECT MD5(:V0)", {password}), digest);
+
+    const int id = TestDb::AddPerson(Schema, "Digest", "");
+    TMyQuery update;
+    update.Connection = connection.get();
+    update.SQL.append(PersonTable::Registration(Schema));
+    update.Params(0).SetAsString("login");
+    update.Params(1).SetAsString(password);
+    update.Params(2).SetAsInteger(id);
+    update.Execute();
+    QCOMPARE(TestDb::AdminColumn(QStringLiteral("SELECT CONCAT(prs_login, ' ', prs_password, ' ', "
+                                                "prs_reg) FROM orv_text.dm_person "
+                                                "WHERE prs_id = %1")
+                                     .arg(id)),
+             QStringList{"login " + digest + " 1"});
+}
+
+void TextTest::outsideCp1251_data() {
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("codePoint");
+    QTest::addColumn<bool>("inParameter");
+    QTest::newRow("emoji, parameter") << QStringLiteral("😀") << "U+1F600" << true;
+    QTest::newRow("emoji, statement") << QStringLiteral("😀") << "U+1F600" << false;
+    QTest::newRow("CJK, parameter") << QStringLiteral("中") << "U+4E2D" << true;
+    QTest::newRow("umlaut, statement") << QStringLiteral("ä") << "U+00E4" << false;
+}
+
+void TextTest::outsideCp1251() {
+    QFETCH(QString, character);
+    QFETCH(QString, codePoint);
+    QFETCH(bool, inParameter);
+    auto connection = Connect("cp1251");
+    const int before = Questions(*connection);
+    TMyQuery insert;
+    insert.Connection = connection.get();
+    insert.SQL.append(inParameter ? "INSERT INTO orv_text.v (t) VALUES (:V0)"
+                                  : "INSERT INTO orv_text.v (t) VALUES ('Да" + character + "')");
+    if (inParameter)
+        insert.Params(0).SetAsString("Да" + character);
+    QString message;
+    try {
+        insert.Execute();
+    } catch (const EMyError& error) {
+        message = QString::fromUtf8(error.what());
+        QCOMPARE(error.ErrorCode, 0);
+    }
+    QCOMPARE(message, QStringLiteral("Символ «%1» (%2) нельзя передать серверу в кодировке CP1251")
+                          .arg(character, codePoint));
+    // Only the counter's own read reached the server.
+    QCOMPARE(Questions(*connection), before + 1);
+}
+
+void TextTest::hostileValues_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("value");
+    const QList<QPair<const char*, QString>> values = {
+        {"quote", "O'Brien ''"},
+        {"double quote", "say \"hi\""},
+        {"backslash", "C:\\dir\\ \\' \\"},
+        {"backquote", "a`b``"},
+        {"NUL", QString("a") + QChar(0) + "b"},
+        {"semicolon", "x'; DROP TABLE orv_text.v; --"},
+        {"line comment", "-- not a comment"},
+        {"block comment", "/* open"},
+        {"hash", "# hash"},
+        {"CR LF and tab", "one\r\ntwo\tthree"},
+        {"spaces around", "  padded  "},
+        {"placeholder", ":V0 :V1"},
+        {"empty", ""},
+        {"long", QString(100000, QLatin1Char('\'')) + QString(100, QChar(0x416))},
+        {"Cyrillic", QStringLiteral("Иванов Иван Иванович")},
+    };
+    for (const char* session : {"utf8mb4", "cp1251", "no backslash escapes"})
+        for (const auto& [name, value] : values)
+            QTest::addRow("%s, %s", session, name) << session << value;
+}
+
+void TextTest::hostileValues() {
+    QFETCH(QString, session);
+    QFETCH(QString, value);
+    auto connection = Connect(session);
+    TMyQuery insert;
+    insert.Connection = connection.get();
+    insert.SQL.append("INSERT INTO orv_text.v (t) VALUES (:V0)");
+    insert.Params(0).SetAsString(value);
+    insert.Execute();
+    const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    QCOMPARE(TestDb::AdminColumn("SELECT COUNT(*) FROM orv_text.v WHERE id = " + id),
+             QStringList{"1"});
+    QCOMPARE(TestDb::AdminColumn("SELECT t FROM orv_text.v WHERE id = " + id), QStringList{value});
+    QCOMPARE(Value(*connection, "SELECT t FROM orv_text.v WHERE id = :V0", {id.toInt()}), value);
+}
+
+void TextTest::placeholdersOnlyOutsideQuotes() {
+    auto connection = Connect("cp1251");
+    TMyQuery query;
+    query.Connection = connection.get();
+    query.SQL << "SELECT ':V7', \":V8\", `:V9`, :V0, :b, :V0 -- :V5"
+              << "FROM (SELECT 1 AS `:V9`) AS x /* :V6 */ # :V4";
+    QCOMPARE(query.ParamCount(), 2);
+    query.Params(0).SetAsString("first");
+    query.Params(1).SetAsInteger(-2147483647 - 1);
+    query.Open();
+    QStringList row;
+    for (int column = 0; column < query.FieldCount(); ++column)
+        row << query.Text(0, column);
+    QCOMPARE(row, (QStringList{":V7", ":V8", "1", "first", "-2147483648", "first"}));
+}
+
+void TextTest::schemaNames_data() {
+    QTest::addColumn<QString>("schema");
+    QTest::newRow("backquote") << "orv a`b";
+    QTest::newRow("point") << "orv_text.v";
+    QTest::newRow("space") << "orv text";
+    QTest::newRow("placeholder") << "orv:V0";
+    QTest::newRow("quotes and placeholder") << "orv'\":V1";
+    QTest::newRow("Cyrillic") << QStringLiteral("орв_штат");
+    QTest::newRow("empty") << "";
+}
+
+void TextTest::schemaNames() {
+    QFETCH(QString, schema);
+    if (!schema.isEmpty())
+        TestDb::CreateSchema(schema);
+    auto connection = Connect("cp1251");
+    TMyQuery insert;
+    insert.Connection = connection.get();
+    insert.SQL.append(PersonTable::Insertion(schema));
+    QCOMPARE(insert.ParamCount(), 2);
+    insert.Params(0).SetAsString("Name :V1");
+    insert.Params(1).SetAsString("Position");
+    if (schema.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(EMyError, insert.Execute());
+        QVERIFY_THROWS_EXCEPTION(EMyError,
+                                 Column(*connection, PersonTable::DirectoryListing(schema)));
+        return;
+    }
+    insert.Execute();
+    QString quoted = schema;
+    quoted.replace("`", "``");
+    QCOMPARE(TestDb::AdminColumn("SELECT CONCAT(prs_name, '/', prs_position) FROM `" + quoted +
+                                 "`.dm_person"),
+             QStringList{"Name :V1/Position"});
+    QCOMPARE(Column(*connection, PersonTable::PickerListing(schema)).size(), 1);
+    TMyQuery listing;
+    listing.Connection = connection.get();
+    listing.SQL.append(PersonTable::DirectoryListing(schema));
+    listing.Open();
+    QCOMPARE(listing.RecordCount(), 1);
+    QCOMPARE(listing.FieldByName("prs_name").AsString(), QStringLiteral("Name :V1"));
+    QVERIFY(listing.FieldByName("prs_login").IsNull());
+    TestDb::Admin("DROP DATABASE `" + quoted + "`");
+}
+
+QTEST_GUILESS_MAIN(TextTest)
+#include "tst_text.moc"
