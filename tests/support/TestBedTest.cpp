@@ -1,3 +1,4 @@
+#include "TMyConnection.h"
 #include "TestDb.h"
 
 #include <QTest>
@@ -62,22 +63,24 @@ private slots:
     }
 
     void refusedConnections_data() {
-        QTest::addColumn<QString>("case_");
+        QTest::addColumn<unsigned>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<unsigned>("error");
-        QTest::newRow("locked account, right password") << "locked" << 4151u; // not 1045
-        QTest::newRow("wrong password") << "wrong" << 1045u;
-        QTest::newRow("nothing listens") << "closed" << 2002u;
+        QTest::newRow("locked account, right password") // not 1045: told apart from a wrong one
+            << TestDb::Port() << TestDb::RefusedUser() << TestDb::RefusedPassword() << 4151u;
+        QTest::newRow("wrong password")
+            << TestDb::Port() << TestDb::User() << TestDb::Password() + "x" << 1045u;
+        QTest::newRow("nothing listens")
+            << TestDb::ClosedPort() << TestDb::User() << TestDb::Password() << 2002u;
     }
     void refusedConnections() {
-        QFETCH(QString, case_);
+        QFETCH(unsigned, port);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
         QFETCH(unsigned, error);
         bool connected = true;
-        Handle mysql =
-            case_ == "locked" ? Connect(TestDb::Port(), TestDb::RefusedUser(),
-                                        TestDb::RefusedPassword(), {}, &connected)
-            : case_ == "wrong"
-                ? Connect(TestDb::Port(), TestDb::User(), TestDb::Password() + "x", {}, &connected)
-                : Connect(TestDb::ClosedPort(), TestDb::User(), TestDb::Password(), {}, &connected);
+        Handle mysql = Connect(port, user, password, {}, &connected);
         QVERIFY(!connected);
         QCOMPARE(mysql_errno(mysql.get()), error);
     }
@@ -107,6 +110,12 @@ private slots:
         if (connected)
             QCOMPARE(!Value(mysql.get(), "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1).isEmpty(),
                      encrypted);
+    }
+
+    void operatorConnectionHelper() {
+        std::unique_ptr<TMyConnection> connection;
+        QVERIFY_THROWS_NO_EXCEPTION(connection = TestDb::OperatorConnection());
+        QVERIFY(connection->Connected());
     }
 
     void schemaHoldsCyrillicRows() {
