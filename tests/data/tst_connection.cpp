@@ -132,13 +132,10 @@ void ConnectionTest::reachesLocalMachine() {
     auto connection = TestDb::OperatorConnection(false);
     connection->Server = server;
     connection->SetConnected(true);
-    QCOMPARE(Value(*connection, "SELECT CURRENT_USER()"), TestDb::User() + "@%");
-    // TCP, never the server's Unix socket, and no default schema.
+    // Over TCP from the loopback address (a Unix socket shows as "localhost"), no default schema.
+    QCOMPARE(Value(*connection, "SELECT USER()"), TestDb::User() + "@127.0.0.1");
     QCOMPARE(Value(*connection, "SELECT @@port"), QString::number(TestDb::Port()));
     QVERIFY(Value(*connection, "SELECT DATABASE()").isEmpty());
-    QVERIFY(Value(*connection, "SELECT HOST FROM information_schema.PROCESSLIST "
-                               "WHERE ID = CONNECTION_ID()")
-                .startsWith("127.0.0.1:"));
 }
 
 void ConnectionTest::tlsWhenOffered_data() {

@@ -230,7 +230,7 @@ void TextTest::placeholdersOnlyOutsideQuotes() {
     auto connection = Connect("cp1251");
     TMyQuery query;
     query.Connection = connection.get();
-    query.SQL << "SELECT ':V7', \":V8\", `:V9`, :V0, :b, :V0 -- :V5"
+    query.SQL << "SELECT ':V7', \":V8\", `:V9`, 'it\\'s :V3', :V0, :b, :V0 -- :V5"
               << "FROM (SELECT 1 AS `:V9`) AS x /* :V6 */ # :V4";
     QCOMPARE(query.ParamCount(), 2);
     query.Params(0).SetAsString("first");
@@ -239,7 +239,7 @@ void TextTest::placeholdersOnlyOutsideQuotes() {
     QStringList row;
     for (int column = 0; column < query.FieldCount(); ++column)
         row << query.Text(0, column);
-    QCOMPARE(row, (QStringList{":V7", ":V8", "1", "first", "-2147483648", "first"}));
+    QCOMPARE(row, (QStringList{":V7", ":V8", "1", "it's :V3", "first", "-2147483648", "first"}));
 }
 
 void TextTest::schemaNames_data() {
