@@ -1,0 +1,166 @@
+#include "BareClient.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+
+struct ResultFree {
+    void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+using Result = std::unique_ptr<MYSQL_RES, ResultFree>;
+
+constexpr std::array<char16_t, 128> cp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+} // namespace
+
+QString DecodeCp1251(const char* data, std::size_t length) {
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out[i] = byte < 0x80 ? char16_t(byte) : cp1251High[byte - 0x80];
+    }
+    return text;
+}
+
+void BareClient::Closer::operator()(st_mysql* handle) const {
+    mysql_close(handle);
+}
+
+BareClient BareClient::Tcp(const QString& host, unsigned port, const QString& user,
+                           const QString& password) {
+    std::unique_ptr<st_mysql, Closer> handle(mysql_init(nullptr));
+    if (!mysql_real_connect(handle.get(), host.toUtf8().constData(), user.toUtf8().constData(),
+                            password.toUtf8().constData(), nullptr, port, nullptr,
+                            CLIENT_MULTI_STATEMENTS)) {
+        BareClient failed(std::move(handle));
+        failed.Fail("connect");
+    }
+    BareClient client(std::move(handle));
+    client.Exec("SET NAMES cp1251; set character_set_database=cp1251;");
+    return client;
+}
+
+BareClient BareClient::Socket(const QString& socket, const QString& user, const QString& password) {
+    std::unique_ptr<st_mysql, Closer> handle(mysql_init(nullptr));
+    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, nullptr);
+    if (!mysql_real_connect(handle.get(), nullptr, user.toUtf8().constData(),
+                            password.toUtf8().constData(), nullptr, 0, socket.toUtf8().constData(),
+                            CLIENT_MULTI_STATEMENTS)) {
+        BareClient failed(std::move(handle));
+        failed.Fail("connect (admin)");
+    }
+    return BareClient(std::move(handle));
+}
+
+void BareClient::Fail(const char* what) const {
+    throw std::runtime_error(std::string(what) + ": " + std::to_string(mysql_errno(mysql.get())) +
+                             " " + mysql_error(mysql.get()));
+}
+
+void BareClient::Drain() {
+    for (;;) {
+        const int next = mysql_next_result(mysql.get());
+        if (next > 0)
+            Fail("next result");
+        if (next < 0)
+            return;
+        Result(mysql_store_result(mysql.get()));
+        if (mysql_errno(mysql.get()) != 0)
+            Fail("result");
+    }
+}
+
+void BareClient::Exec(const QByteArray& sql) {
+    if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail(sql.left(60).constData());
+    Result(mysql_store_result(mysql.get()));
+    if (mysql_errno(mysql.get()) != 0)
+        Fail("result");
+    Drain();
+}
+
+std::vector<std::vector<std::string>> BareClient::Rows(const QByteArray& sql) {
+    if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail(sql.left(60).constData());
+    Result result(mysql_store_result(mysql.get()));
+    if (!result)
+        Fail("store");
+    std::vector<std::vector<std::string>> rows;
+    const unsigned columns = mysql_num_fields(result.get());
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(result.get());
+        auto& out = rows.emplace_back();
+        for (unsigned c = 0; c < columns; ++c)
+            out.emplace_back(row[c] ? std::string(row[c], lengths[c]) : std::string());
+    }
+    result.reset();
+    Drain();
+    return rows;
+}
+
+BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
+    if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail(sql.left(60).constData());
+    Result result(mysql_store_result(mysql.get()));
+    if (!result)
+        Fail("store");
+    Walk walk;
+    const unsigned columns = mysql_num_fields(result.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(result.get());
+        for (unsigned c = 0; c < columns; ++c) {
+            walk.rawBytes += static_cast<std::int64_t>(lengths[c]);
+            if (!row[c])
+                continue;
+            if (IS_NUM(fields[c].type)) {
+                std::int32_t value = 0;
+                std::from_chars(row[c], row[c] + lengths[c], value);
+                walk.checksum += value;
+            } else {
+                walk.checksum += DecodeCp1251(row[c], lengths[c]).size();
+            }
+        }
+        ++walk.rows;
+    }
+    result.reset();
+    Drain();
+    return walk;
+}
+
+QByteArray EncodeCp1251(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes.append(static_cast<char>(c.unicode()));
+            continue;
+        }
+        const auto* found = std::find(cp1251High.begin(), cp1251High.end(), c.unicode());
+        bytes.append(found == cp1251High.end()
+                         ? '?'
+                         : static_cast<char>(0x80 + (found - cp1251High.begin())));
+    }
+    return bytes;
+}

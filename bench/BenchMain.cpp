@@ -1,0 +1,344 @@
+// Measures the program's actions on its real windows (offscreen platform) against a private
+// MariaDB server filled with N employees, each read compared with the same statements through bare
+// Connector/C in the same process. One process per N: scripts/bench runs it for every size.
+#include "BareClient.h"
+#include "BenchSetup.h"
+#include "Harness.h"
+#include "PersonFill.h"
+#include "StatementCounter.h"
+#include "WindowDriver.h"
+
+#include "DBGridEh.h"
+#include "PersonTable.h"
+#include "Sotrudnik.h"
+#include "TLabeledEdit.h"
+#include "TMyDataSource.h"
+#include "TRzButton.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// One action as the bench runs it. Everything but `action` and `floor` is untimed.
+struct Action {
+    QString name;
+    std::function<void()> prepare;      // before each run of the action
+    std::function<void()> action;       // the operator's press
+    std::function<void()> floorPrepare; // before each run of the floor
+    std::function<void()> floor;        // the same statements bare; empty: no floor
+    QString expected;                   // the statements the action should send, by kind
+};
+
+struct Bench {
+    const BenchSetup& setup;
+    BareClient& admin;
+    StatementCounter& counter;
+    BoxAnswerer& boxes;
+    Report report;
+
+    QByteArray Table() const { return PersonTable::TableReference(setup.schema).toUtf8(); }
+    QByteArray PickerSql() const { return PersonTable::PickerListing(setup.schema).toUtf8(); }
+    QByteArray DirectorySql() const { return PersonTable::DirectoryListing(setup.schema).toUtf8(); }
+    BareClient Operator() const {
+        return BareClient::Tcp(setup.host, setup.port, setup.user, setup.password);
+    }
+
+    // Runs the action setup.reps times, the first run counted on the server, each run followed
+    // by one run of its floor.
+    void Measure(const Action& a) {
+        std::vector<double> spent, floors;
+        StatementCounter::Count count;
+        QStringList notes;
+        for (int i = 0; i < setup.reps; ++i) {
+            if (a.prepare)
+                a.prepare();
+            if (i == 0)
+                counter.Start();
+            spent.push_back(TimeMs(a.action));
+            if (i == 0)
+                count = counter.Stop();
+            for (const QString& error : boxes.TakeErrors())
+                if (!notes.contains(QStringLiteral("error box: ") + error))
+                    notes << QStringLiteral("error box: ") + error;
+            if (a.floorPrepare)
+                a.floorPrepare();
+            if (a.floor)
+                floors.push_back(TimeMs(a.floor));
+        }
+        if (count.breakdown != a.expected)
+            notes << QStringLiteral("expected %1").arg(a.expected);
+        report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
+                    static_cast<int>(count.questions), count.breakdown, notes.join("; "));
+    }
+};
+
+// The program's footprint before connecting, and with the picker filled and the directory open.
+void MeasureMemory(Bench& bench) {
+    auto form = NewMainWindow(bench.setup);
+    bench.report.Memory(QStringLiteral("rss_empty_mib"), ProcStatusMiB("VmRSS"));
+    form->RzButton2->click();
+    Settle();
+    bench.report.Memory(QStringLiteral("rss_connected_mib"), ProcStatusMiB("VmRSS"));
+    PressPlusUntilPainted(*form, [&](TForm5&) {
+        bench.report.Memory(QStringLiteral("rss_directory_open_mib"), ProcStatusMiB("VmRSS"));
+        bench.report.Memory(QStringLiteral("hwm_directory_open_mib"), ProcStatusMiB("VmHWM"));
+    });
+    for (const QString& error : bench.boxes.TakeErrors())
+        std::fprintf(stderr, "orvalin_bench: error box while measuring memory: %s\n",
+                     error.toUtf8().constData());
+}
+
+// The raw size of what the picker and the directory fetch: the sum of the values' lengths.
+void MeasureRawText(Bench& bench, BareClient& client) {
+    const BareClient::Walk picker = client.ReadAll(bench.PickerSql());
+    const BareClient::Walk directory = client.ReadAll(bench.DirectorySql());
+    bench.report.Memory(QStringLiteral("raw_picker_mib"), picker.rawBytes / 1048576.0);
+    bench.report.Memory(QStringLiteral("raw_directory_mib"), directory.rawBytes / 1048576.0);
+    bench.report.Memory(QStringLiteral("rows_listed"), static_cast<double>(directory.rows));
+}
+
+// Each run on a fresh main window; the last one stays connected for the other actions.
+std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
+    std::unique_ptr<TForm1> form;
+    bench.Measure({
+        .name = QStringLiteral("connect (press to filled picker)"),
+        .prepare =
+            [&] {
+                form.reset();
+                Settle();
+                form = NewMainWindow(bench.setup);
+            },
+        .action = [&] { form->RzButton2->click(); },
+        .floorPrepare = {},
+        .floor =
+            [&] {
+                BareClient client = bench.Operator();
+                client.ReadAll(bench.PickerSql());
+            },
+        .expected = QStringLiteral("select 1, set_option 2"),
+    });
+    return form;
+}
+
+void MeasurePicker(Bench& bench, TForm1& form, BareClient& client) {
+    bench.Measure({
+        .name = QStringLiteral("picker refill (open list)"),
+        .prepare = {},
+        .action =
+            [&] {
+                form.RzComboBox1->showPopup();
+                form.RzComboBox1->hidePopup();
+            },
+        .floorPrepare = {},
+        .floor = [&] { client.ReadAll(bench.PickerSql()); },
+        .expected = QStringLiteral("select 1"),
+    });
+}
+
+void MeasureRegister(Bench& bench, TForm1& form, BareClient& client) {
+    form.RzComboBox1->SetItemIndex(std::min(1, form.RzComboBox1->count() - 1));
+    const std::int32_t id = PersonIds.at(static_cast<std::size_t>(form.RzComboBox1->ItemIndex()));
+    form.RzEdit3->setText(QStringLiteral("bench_login"));
+    form.RzEdit4->setText(QStringLiteral("Secret12"));
+    const QByteArray update = "UPDATE " + bench.Table() +
+                              " SET prs_login = 'bench_login', prs_password = MD5('Secret12'), "
+                              "prs_reg = 1 WHERE prs_id = " +
+                              QByteArray::number(id);
+    bench.Measure({
+        .name = QStringLiteral("register one"),
+        .prepare = {},
+        .action = [&] { form.RzButton1->click(); },
+        .floorPrepare = {},
+        .floor = [&] { client.Exec(update); },
+        .expected = QStringLiteral("update 1"),
+    });
+}
+
+// Longer passwords only while the shorter took under ten seconds.
+void MeasurePassword(Bench& bench, TForm1& form) {
+    for (int length : {10'000, 100'000, 1'000'000}) {
+        form.RzEdit5->setText(QString::number(length));
+        std::vector<double> spent;
+        for (int i = 0; i < std::min(bench.setup.reps, 5); ++i) {
+            spent.push_back(TimeMs([&] { form.RzButton3->click(); }));
+            if (spent.back() > 10'000)
+                break;
+        }
+        const Stats stats = Summarize(spent);
+        QString note;
+        if (form.RzEdit4->text().size() != length)
+            note = QStringLiteral("box holds %1 letters").arg(form.RzEdit4->text().size());
+        bench.report.Time(QStringLiteral("password of %1 letters").arg(length), stats, -1, -1, {},
+                          note);
+        if (stats.median > 10'000)
+            break;
+    }
+}
+
+void MeasureDirectoryOpen(Bench& bench, TForm1& form, BareClient& client) {
+    std::vector<double> spent, floors;
+    StatementCounter::Count count;
+    for (int i = 0; i < bench.setup.reps; ++i) {
+        if (i == 0)
+            bench.counter.Start();
+        spent.push_back(PressPlusUntilPainted(form, [](TForm5&) {}));
+        if (i == 0)
+            count = bench.counter.Stop();
+        floors.push_back(TimeMs([&] { client.ReadAll(bench.DirectorySql()); }));
+    }
+    QStringList notes = bench.boxes.TakeErrors();
+    if (count.breakdown != QLatin1String("select 1"))
+        notes << QStringLiteral("expected select 1");
+    bench.report.Time(QStringLiteral("directory open (press to painted grid)"), Summarize(spent),
+                      Summarize(floors).median, static_cast<int>(count.questions), count.breakdown,
+                      notes.join("; "));
+}
+
+// Paint cost per screen: page down, repaint at once, time each page. Beyond scrollPages pages,
+// three runs are painted: from the top, from the middle and down to the bottom.
+void MeasureScrolling(Bench& bench, TForm5& directory) {
+    TDBGridEh* grid = directory.DBGridEh1;
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    const int pages = bar->maximum() / page + 1;
+    const int run = bench.setup.scrollPages / 3;
+    std::vector<int> starts = {0};
+    if (pages > bench.setup.scrollPages)
+        starts = {0, bar->maximum() / 2, std::max(0, bar->maximum() - run * page)};
+    std::vector<double> spent;
+    for (int start : starts) {
+        bar->setValue(start);
+        grid->viewport()->repaint();
+        const int count = starts.size() == 1 ? pages : run;
+        for (int i = 0; i < count && bar->value() < bar->maximum(); ++i)
+            spent.push_back(TimeMs([&] {
+                bar->setValue(bar->value() + page);
+                grid->viewport()->repaint();
+            }));
+    }
+    bar->setValue(0);
+    const Stats stats = Summarize(spent);
+    bench.report.Time(QStringLiteral("scroll one screen (per page)"), stats, -1, -1, {},
+                      QStringLiteral("%1 rows a page, %2 of %3 pages painted, p90 %4 ms")
+                          .arg(page)
+                          .arg(stats.runs)
+                          .arg(pages)
+                          .arg(stats.p90, 0, 'f', 3));
+}
+
+// Adds setup.reps employees through the window, then deletes them again; each floor does the
+// same statements bare, on rows of its own.
+void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
+    TDBGridEh* grid = directory.DBGridEh1;
+    TMyDataSource* source = grid->DataSource();
+    const QString added = AddedName(0).section(' ', 0, 0); // every added name starts so
+    const QByteArray floorName = EncodeCp1251(AddedName(-1));
+    const QByteArray listing = bench.DirectorySql();
+    const QByteArray table = bench.Table();
+    int serial = 0;
+    directory.LabeledEdit2->setText(QStringLiteral("Тестировщик"));
+    bench.Measure({
+        .name = QStringLiteral("add one (insert, refresh)"),
+        .prepare = [&] { directory.LabeledEdit1->setText(AddedName(++serial)); },
+        .action = [&] { directory.Button1->click(); },
+        .floorPrepare = {},
+        .floor =
+            [&] {
+                client.Exec("INSERT INTO " + table +
+                            " (prs_name, prs_position, prs_exec, prs_reg) VALUES ('" + floorName +
+                            "', 'x', 1, 0)");
+                client.ReadAll(listing);
+            },
+        .expected = QStringLiteral("insert 1, select 1"),
+    });
+
+    QByteArray floorId;
+    bench.Measure({
+        .name = QStringLiteral("delete one (check, confirm, delete, refresh)"),
+        .prepare =
+            [&] {
+                // Added names sort after every generated one: the last row is one of ours.
+                const int last = source->rowCount() - 1;
+                const QModelIndex cell = source->index(last, 1);
+                if (!source->data(cell, Qt::DisplayRole).toString().startsWith(added))
+                    throw std::runtime_error("the last row is not an added employee");
+                grid->setCurrentIndex(cell);
+            },
+        .action = [&] { directory.Button2->click(); },
+        .floorPrepare =
+            [&] {
+                floorId = QByteArray::fromStdString(
+                    bench.admin
+                        .Rows("SELECT MAX(prs_id) FROM " + table + " WHERE prs_name LIKE '%-1'")
+                        .at(0)
+                        .at(0));
+            },
+        .floor =
+            [&] {
+                client.ReadAll("SELECT prs_login FROM " + table + " WHERE prs_id = " + floorId);
+                client.Exec("DELETE FROM " + table + " WHERE prs_id = " + floorId);
+                client.ReadAll(listing);
+            },
+        .expected = QStringLiteral("delete 1, select 2"),
+    });
+}
+
+// The offscreen platform warns on every popup that it cannot raise or grab; nothing else is
+// dropped.
+QtMessageHandler standardHandler = nullptr;
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    standardHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    standardHandler = qInstallMessageHandler(QuietOffscreen);
+    QApplication app(argc, argv);
+    const BenchSetup setup = BenchSetup::FromArguments(QApplication::arguments());
+    try {
+        BareClient admin =
+            BareClient::Socket(setup.socket, QStringLiteral("root"), setup.rootPassword);
+        std::fprintf(stderr, "orvalin_bench: filling %lld rows\n",
+                     static_cast<long long>(setup.rows));
+        const double fillMs = TimeMs([&] { FillPersons(admin, setup.schema, setup.rows); });
+        std::fprintf(stderr, "orvalin_bench: filled in %.1f s\n", fillMs / 1000);
+        StatementCounter counter(admin);
+        BoxAnswerer boxes;
+        Bench bench{setup, admin, counter, boxes, Report(setup.rows)};
+
+        MeasureMemory(bench); // first: nothing else has grown the heap yet
+        Settle();
+        BareClient client = bench.Operator();
+        MeasureRawText(bench, client);
+        std::unique_ptr<TForm1> form = MeasureConnect(bench);
+        MeasurePicker(bench, *form, client);
+        MeasureDirectoryOpen(bench, *form, client);
+        PressPlusUntilPainted(*form, [&](TForm5& directory) {
+            MeasureScrolling(bench, directory);
+            MeasureAddDelete(bench, directory, client);
+        });
+        MeasureRegister(bench, *form, client);
+        MeasurePassword(bench, *form);
+        for (const QString& error : boxes.TakeErrors())
+            std::fprintf(stderr, "orvalin_bench: error box: %s\n", error.toUtf8().constData());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "orvalin_bench: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

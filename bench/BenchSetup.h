@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Where the bench's server is and what to measure, from the command line and the environment
+// file that tests/support/db-start.sh writes.
+struct BenchSetup {
+    QString host = QStringLiteral("127.0.0.1");
+    unsigned port = 0;
+    QString user, password;       // the operator
+    QString socket, rootPassword; // the administrator
+    QString schema = QStringLiteral("orvalin_bench");
+    std::int64_t rows = 1000;
+    int reps = 5;
+    int scrollPages = 3000; // pages painted at most (top, middle and bottom runs beyond that)
+
+    // Exits with a usage message when something is missing.
+    static BenchSetup FromArguments(const QStringList& arguments);
+};
