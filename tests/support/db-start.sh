@@ -114,8 +114,10 @@ mkdir -p "$dir/plain" "$dir/tls"
 make_certs &
 certs_job=$!
 # One data folder is created and copied: creating takes most of the start time.
+# Its own tmpdir too: a starting server clears the temporary tables it finds in its tmpdir.
+mkdir -p "$dir/plain/tmp"
 if ! mariadb-install-db "${common[@]}" --skip-test-db --auth-root-authentication-method=normal \
-    --datadir="$dir/plain/data" >"$dir/plain/install.log" 2>&1; then
+    --datadir="$dir/plain/data" --tmpdir="$dir/plain/tmp" >"$dir/plain/install.log" 2>&1; then
     echo "db-start: creating the data folder failed:" >&2
     tail -n 20 "$dir/plain/install.log" >&2
     exit 1
