@@ -1,11 +1,26 @@
+#include "DesktopFont.h"
+#include "FailureHandler.h"
+#include "QtTranslations.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QIcon>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+int main(int, char** argv) {
+    // The program reads no command line: Qt gets the program name only, so no option of its own
+    // (-style, -reverse, ...) can change the program either.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    // The name only: a display name would be appended to every other window's title.
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalin-registrator-32.png")));
+    InstallQtTranslations();
+    InstallFontSubstitutes();
+
     TForm1 form;
+    Form1 = &form;
     form.show();
-    app.exec();
+    QApplication::exec();
     return 0;
 }

@@ -53,6 +53,7 @@ public:
     void RzComboBox1DropDown(); // EmployeePicker.cpp
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
 

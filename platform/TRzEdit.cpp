@@ -1,0 +1,10 @@
+#include "TRzEdit.h"
+
+#include "FlatFrameStyle.h"
+
+#include <limits>
+
+TRzEdit::TRzEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(std::numeric_limits<int>::max());
+    setStyle(FlatFrameStyle::Shared());
+}

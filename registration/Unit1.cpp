@@ -1,0 +1,125 @@
+#include "Unit1.h"
+
+#include "DesktopFont.h"
+#include "Guard.h"
+#include "TMyConnection.h"
+#include "TRzButton.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzLabel.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+TForm1* Form1 = nullptr;
+TIntDynVector PersonIds;
+
+namespace {
+
+template <class Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+TRzLabel* Caption(TRzLabel* label, const char* name, int left, int top, QWidget* buddy) {
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+// A fixed dialog frame: title, system menu and close button, no minimise or maximise button.
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orvalin_registrator"));
+    setFont(DesktopFont());
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setFixedSize(457, 272);
+
+    RzButton1 = Place(new TRzButton(QStringLiteral("Зарегистрировать пользователя"), this),
+                      "RzButton1", 344, 216, 105, 49);
+    MyConnection1 = new TMyConnection(this);
+    MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
+    RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
+    RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
+    RzEdit2 = Place(new TRzEdit(this), "RzEdit2", 208, 48, 97, 21);
+    RzLabel3 = Caption(new TRzLabel(QStringLiteral("Пароль"), this), "RzLabel3", 160, 48, RzEdit2);
+    RzButton2 =
+        Place(new TRzButton(QStringLiteral("Подключиться!"), this), "RzButton2", 336, 48, 107, 25);
+    Server = Place(new TRzEdit(this), "Server", 48, 14, 97, 21);
+    RzLabel4 = Caption(new TRzLabel(QStringLiteral("Сервер"), this), "RzLabel4", 8, 16, Server);
+    RzEdit3 = Place(new TRzEdit(this), "RzEdit3", 120, 134, 177, 21);
+    RzLabel2 = Caption(new TRzLabel(QStringLiteral("Логин_пользователя:"), this), "RzLabel2", 8,
+                       136, RzEdit3);
+    RzEdit4 = Place(new TRzEdit(this), "RzEdit4", 120, 166, 73, 21);
+    RzLabel5 = Caption(new TRzLabel(QStringLiteral("Пароль:"), this), "RzLabel5", 8, 168, RzEdit4);
+    RzComboBox1 = Place(new TRzComboBox(this), "RzComboBox1", 120, 102, 305, 21);
+    RzLabel6 = Caption(new TRzLabel(QStringLiteral("Соответствие имени"), this), "RzLabel6", 8, 104,
+                       RzComboBox1);
+    RzButton3 = Place(new TRzButton(QStringLiteral("Генерация пароля"), this), "RzButton3", 320,
+                      166, 129, 25);
+    RzEdit5 = Place(new TRzEdit(this), "RzEdit5", 264, 166, 33, 21);
+    RzLabel7 =
+        Caption(new TRzLabel(QStringLiteral("Символов"), this), "RzLabel7", 208, 168, RzEdit5);
+    DB = Place(new TRzEdit(this), "DB", 208, 14, 97, 21);
+    RzLabel8 = Caption(new TRzLabel(QStringLiteral("БД"), this), "RzLabel8", 184, 16, DB);
+    RzButton4 = Place(new TRzButton(QStringLiteral("+"), this), "RzButton4", 424, 102, 25, 21);
+
+    RzEdit1->setText(QStringLiteral("root"));
+    RzEdit2->setEchoMode(QLineEdit::Password);
+    RzEdit5->setText(QStringLiteral("6"));
+
+    const QList<QWidget*> tabOrder = {Server,      DB,        RzEdit1,   RzEdit2,
+                                      RzButton2,   RzEdit3,   RzEdit4,   RzEdit5,
+                                      RzComboBox1, RzButton3, RzButton1, RzButton4};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // Locked until connected.
+    for (QWidget* control : tabOrder.sliced(5))
+        control->setEnabled(false);
+    Server->setFocus();
+
+    connect(RzButton1, &QPushButton::clicked, this, Guarded([this] { RzButton1Click(); }));
+    connect(RzButton2, &QPushButton::clicked, this, Guarded([this] { RzButton2Click(); }));
+    connect(RzButton3, &QPushButton::clicked, this, Guarded([this] { RzButton3Click(); }));
+    connect(RzButton4, &QPushButton::clicked, this, Guarded([this] { RzButton4Click(); }));
+    RzComboBox1->OnDropDown = [this] { RzComboBox1DropDown(); };
+
+    if (!Form1)
+        Form1 = this;
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormClose() {
+    if (MyConnection1->Connected())
+        MyConnection1->SetConnected(false);
+}
+
+// Centred on the screen when first shown; later shows come from the window system (restore).
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const QRect area = screen()->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); })();
+    event->accept();
+}
