@@ -100,6 +100,10 @@ class TGridCellDelegate : public QStyledItemDelegate {
 public:
     explicit TGridCellDelegate(TDBGridEh* grid) : QStyledItemDelegate(grid), grid(grid) {}
 
+    void Style(QStyleOptionViewItem* option, const QModelIndex& index) const {
+        initStyleOption(option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -215,6 +219,18 @@ TMyDataSource* TDBGridEh::DataSource() const {
 
 TMyQuery* TDBGridEh::DataSet() const {
     return source ? source->DataSet() : nullptr;
+}
+
+QStyleOptionViewItem TDBGridEh::CellStyle(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    if (index == currentIndex() && hasFocus())
+        option.state |= QStyle::State_HasFocus;
+    static_cast<const TGridCellDelegate*>(itemDelegate())->Style(&option, index);
+    return option;
 }
 
 int TDBGridEh::ColumnCount() const {

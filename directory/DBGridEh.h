@@ -2,12 +2,12 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <functional>
 #include <vector>
 
-class QStyleOptionViewItem;
 class TGridTitles;
 class TMyDataSource;
 class TMyQuery;
@@ -57,6 +57,9 @@ public:
     TColumnEh Columns(int index) { return TColumnEh(this, index); }
 
     DrawColumnCellEvent OnDrawColumnCell;
+
+    // The style a data cell is drawn with, its drawing event applied.
+    QStyleOptionViewItem CellStyle(const QModelIndex& index) const;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
