@@ -19,7 +19,6 @@ int main(int, char** argv) {
     InstallFontSubstitutes();
 
     TForm1 form;
-    Form1 = &form;
     form.show();
     QApplication::exec();
     return 0;
