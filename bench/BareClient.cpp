@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -120,11 +121,13 @@ std::vector<std::vector<std::string>> BareClient::Rows(const QByteArray& sql) {
 }
 
 BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
+    const auto start = std::chrono::steady_clock::now();
     if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
         Fail(sql.left(60).constData());
     Result result(mysql_store_result(mysql.get()));
     if (!result)
         Fail("store");
+    const auto fetched = std::chrono::steady_clock::now();
     Walk walk;
     const unsigned columns = mysql_num_fields(result.get());
     const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
@@ -146,6 +149,9 @@ BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
     }
     result.reset();
     Drain();
+    using Ms = std::chrono::duration<double, std::milli>;
+    split.fetchMs += Ms(fetched - start).count();
+    split.walkMs += Ms(std::chrono::steady_clock::now() - fetched).count();
     return walk;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct st_mysql;
@@ -36,6 +37,13 @@ public:
     // from CP1251 into QString.
     Walk ReadAll(const QByteArray& sql);
 
+    // Where the reads' time went since the last call: waiting for the stored result (server and
+    // transfer) and walking it on this side; milliseconds.
+    struct Split {
+        double fetchMs = 0, walkMs = 0;
+    };
+    Split TakeSplit() { return std::exchange(split, {}); }
+
 private:
     struct Closer {
         void operator()(st_mysql* handle) const;
@@ -45,6 +53,7 @@ private:
     void Drain(); // the results after the first
 
     std::unique_ptr<st_mysql, Closer> mysql;
+    Split split;
 };
 
 // CP1251 bytes to UTF-16, by table: the cheapest conversion a reader of this text can do.

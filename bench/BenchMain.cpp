@@ -31,12 +31,13 @@ namespace {
 
 // One action as the bench runs it. Everything but `action` and `floor` is untimed.
 struct Action {
-    QString name;
-    std::function<void()> prepare;      // before each run of the action
-    std::function<void()> action;       // the operator's press
-    std::function<void()> floorPrepare; // before each run of the floor
-    std::function<void()> floor;        // the same statements bare; empty: no floor
-    QString expected;                   // the statements the action should send, by kind
+    QString name{};
+    std::function<void()> prepare{};       // before each run of the action
+    std::function<void()> action{};        // the operator's press
+    std::function<double()> timedAction{}; // instead of action: times itself, in milliseconds
+    std::function<void()> floorPrepare{};  // before each run of the floor
+    std::function<void()> floor{};         // the same statements bare; empty: no floor
+    QString expected{};                    // the statements the action should send, by kind
 };
 
 struct Bench {
@@ -45,6 +46,7 @@ struct Bench {
     StatementCounter& counter;
     BoxAnswerer& boxes;
     Report report;
+    BareClient* floorClient = nullptr; // the floors' reads, for the split of their time
 
     QByteArray Table() const { return PersonTable::TableReference(setup.schema).toUtf8(); }
     QByteArray PickerSql() const { return PersonTable::PickerListing(setup.schema).toUtf8(); }
@@ -56,7 +58,7 @@ struct Bench {
     // Runs the action setup.reps times, the first run counted on the server, each run followed
     // by one run of its floor.
     void Measure(const Action& a) {
-        std::vector<double> spent, floors;
+        std::vector<double> spent, floors, fetches, walks;
         StatementCounter::Count count;
         QStringList notes;
         for (int i = 0; i < setup.reps; ++i) {
@@ -64,7 +66,7 @@ struct Bench {
                 a.prepare();
             if (i == 0)
                 counter.Start();
-            spent.push_back(TimeMs(a.action));
+            spent.push_back(a.timedAction ? a.timedAction() : TimeMs(a.action));
             if (i == 0)
                 count = counter.Stop();
             for (const QString& error : boxes.TakeErrors())
@@ -72,9 +74,20 @@ struct Bench {
                     notes << QStringLiteral("error box: ") + error;
             if (a.floorPrepare)
                 a.floorPrepare();
+            if (floorClient)
+                floorClient->TakeSplit();
             if (a.floor)
                 floors.push_back(TimeMs(a.floor));
+            if (floorClient) {
+                const BareClient::Split split = floorClient->TakeSplit();
+                fetches.push_back(split.fetchMs);
+                walks.push_back(split.walkMs);
+            }
         }
+        if (a.floor && Summarize(walks).median > 0)
+            notes << QStringLiteral("floor reads: %1 ms waiting for the result, %2 ms walking it")
+                         .arg(Summarize(fetches).median, 0, 'f', 2)
+                         .arg(Summarize(walks).median, 0, 'f', 2);
         if (count.breakdown != a.expected)
             notes << QStringLiteral("expected %1").arg(a.expected);
         report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
@@ -119,7 +132,6 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
                 form = NewMainWindow(bench.setup);
             },
         .action = [&] { form->RzButton2->click(); },
-        .floorPrepare = {},
         .floor =
             [&] {
                 BareClient client = bench.Operator();
@@ -133,13 +145,11 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
 void MeasurePicker(Bench& bench, TForm1& form, BareClient& client) {
     bench.Measure({
         .name = QStringLiteral("picker refill (open list)"),
-        .prepare = {},
         .action =
             [&] {
                 form.RzComboBox1->showPopup();
                 form.RzComboBox1->hidePopup();
             },
-        .floorPrepare = {},
         .floor = [&] { client.ReadAll(bench.PickerSql()); },
         .expected = QStringLiteral("select 1"),
     });
@@ -156,9 +166,7 @@ void MeasureRegister(Bench& bench, TForm1& form, BareClient& client) {
                               QByteArray::number(id);
     bench.Measure({
         .name = QStringLiteral("register one"),
-        .prepare = {},
         .action = [&] { form.RzButton1->click(); },
-        .floorPrepare = {},
         .floor = [&] { client.Exec(update); },
         .expected = QStringLiteral("update 1"),
     });
@@ -186,22 +194,12 @@ void MeasurePassword(Bench& bench, TForm1& form) {
 }
 
 void MeasureDirectoryOpen(Bench& bench, TForm1& form, BareClient& client) {
-    std::vector<double> spent, floors;
-    StatementCounter::Count count;
-    for (int i = 0; i < bench.setup.reps; ++i) {
-        if (i == 0)
-            bench.counter.Start();
-        spent.push_back(PressPlusUntilPainted(form, [](TForm5&) {}));
-        if (i == 0)
-            count = bench.counter.Stop();
-        floors.push_back(TimeMs([&] { client.ReadAll(bench.DirectorySql()); }));
-    }
-    QStringList notes = bench.boxes.TakeErrors();
-    if (count.breakdown != QLatin1String("select 1"))
-        notes << QStringLiteral("expected select 1");
-    bench.report.Time(QStringLiteral("directory open (press to painted grid)"), Summarize(spent),
-                      Summarize(floors).median, static_cast<int>(count.questions), count.breakdown,
-                      notes.join("; "));
+    bench.Measure({
+        .name = QStringLiteral("directory open (press to painted grid)"),
+        .timedAction = [&] { return PressPlusUntilPainted(form, [](TForm5&) {}); },
+        .floor = [&] { client.ReadAll(bench.DirectorySql()); },
+        .expected = QStringLiteral("select 1"),
+    });
 }
 
 // Paint cost per screen: page down, repaint at once, time each page. Beyond scrollPages pages,
@@ -251,7 +249,6 @@ void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
         .name = QStringLiteral("add one (insert, refresh)"),
         .prepare = [&] { directory.LabeledEdit1->setText(AddedName(++serial)); },
         .action = [&] { directory.Button1->click(); },
-        .floorPrepare = {},
         .floor =
             [&] {
                 client.Exec("INSERT INTO " + table +
@@ -299,7 +296,8 @@ QtMessageHandler standardHandler = nullptr;
 void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QLatin1String("This plugin does not support")))
         return;
-    standardHandler(type, context, message);
+    if (standardHandler)
+        standardHandler(type, context, message);
 }
 
 } // namespace
@@ -324,6 +322,7 @@ int main(int argc, char** argv) {
         MeasureMemory(bench); // first: nothing else has grown the heap yet
         Settle();
         BareClient client = bench.Operator();
+        bench.floorClient = &client;
         MeasureRawText(bench, client);
         std::unique_ptr<TForm1> form = MeasureConnect(bench);
         MeasurePicker(bench, *form, client);
