@@ -10,8 +10,10 @@ shift 2
 
 [[ -r $dir/env ]] && . "$dir/env"
 
-# Nothing of the test may write into the user's home.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalin-test.XXXXXX")
+# Nothing of the test may write into the user's home. The scratch folder sits in the build folder
+# beside DIR, so that even a killed test leaves nothing outside it.
+mkdir -p "$(dirname "$dir")"
+scratch=$(mktemp -d "$(dirname "$dir")/test-home.XXXXXX") || exit 1
 chmod 700 "$scratch"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
