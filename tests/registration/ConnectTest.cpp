@@ -49,6 +49,7 @@ private slots:
         QFETCH(QString, box);
 
         MessageBoxRecorder boxes;
+        BusyBoxWatch watch;
         auto form = NewForm("conn_s");
         if (closedPort)
             form->MyConnection1->Port = TestDb::ClosedPort();
@@ -58,6 +59,8 @@ private slots:
         form->RzButton2->click();
 
         QVERIFY(!form->MyConnection1->Connected());
+        QCOMPARE(watch.busyBoxes, 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
         if (box.isEmpty()) {
             QCOMPARE(boxes.boxes.size(), 0);
         } else {
@@ -85,8 +88,11 @@ private slots:
 
     void connectedState() {
         MessageBoxRecorder boxes;
+        BusyBoxWatch watch;
         auto form = NewForm("conn_s");
         Connect(*form);
+        QCOMPARE(watch.busyBoxes, 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
 
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QString("Соединение успешно установлено!"));

@@ -8,6 +8,7 @@
 #include "TestDb.h"
 #include "Unit1.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
@@ -44,3 +45,25 @@ inline void OpenPicker(TForm1& form) {
     form.RzComboBox1->showPopup();
     form.RzComboBox1->hidePopup();
 }
+
+// Counts the message boxes shown under the wait cursor, which a box must never be. Create it after
+// the MessageBoxRecorder: it hands every box on to the recorder.
+class BusyBoxWatch {
+public:
+    BusyBoxWatch() {
+        previous = SetMessageBoxHandler(
+            [this](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+                if (QGuiApplication::overrideCursor())
+                    ++busyBoxes;
+                return previous(owner, text, caption, flags);
+            });
+    }
+    ~BusyBoxWatch() { SetMessageBoxHandler(previous); }
+    BusyBoxWatch(const BusyBoxWatch&) = delete;
+    BusyBoxWatch& operator=(const BusyBoxWatch&) = delete;
+
+    int busyBoxes = 0;
+
+private:
+    MessageBoxHandler previous;
+};

@@ -88,6 +88,7 @@ private slots:
     void failedRefill() {
         QFETCH(QString, schema);
         MessageBoxRecorder boxes;
+        BusyBoxWatch watch;
         Connect(*form);
         const TIntDynVector before = PersonIds;
 
@@ -95,6 +96,8 @@ private slots:
         OpenPicker(*form);
 
         QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(watch.busyBoxes, 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
         const auto& box = boxes.boxes[1];
         QCOMPARE(box.flags, Mb::IconError);
         QCOMPARE(box.caption, QString("Orvalin_registrator"));

@@ -152,6 +152,7 @@ private slots:
 
     void failureLeavesRowAlone() {
         MessageBoxRecorder boxes;
+        BusyBoxWatch watch;
         Pick(anna);
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
@@ -159,6 +160,8 @@ private slots:
         form->RzButton1->click();
 
         QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(watch.busyBoxes, 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
         QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
         QVERIFY2(boxes.boxes[0].text.contains("reg_missing"), qPrintable(boxes.boxes[0].text));
