@@ -109,7 +109,7 @@ void TMyConnection::ExecuteDirect(const QString& sql) {
     Request(Encode(sql));
 }
 
-MyResult TMyConnection::Request(const QByteArray& statement) {
+MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
     MYSQL* h = Handle();
     if (!h)
         throw EMyError(2006, "Нет соединения с сервером");
@@ -119,11 +119,22 @@ MyResult TMyConnection::Request(const QByteArray& statement) {
         RaiseError();
     MyResult first;
     for (;;) {
-        MyResult result(mysql_store_result(h));
-        if (!result && mysql_field_count(h) != 0)
-            RaiseError();
-        if (result && !first)
-            first = std::move(result);
+        if (mysql_field_count(h) != 0) {
+            const bool wanted = !first;
+            // Rows wanted are read one by one straight from the wire, the others stored and
+            // dropped.
+            MyResult result(wanted && sink ? mysql_use_result(h) : mysql_store_result(h));
+            if (!result)
+                RaiseError();
+            if (wanted && sink) {
+                while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+                    sink(row, mysql_fetch_lengths(result.get()));
+                if (mysql_errno(h))
+                    RaiseError(); // the connection broke off in the middle of the rows
+            }
+            if (wanted)
+                first = std::move(result);
+        }
         const int next = mysql_next_result(h);
         if (next == -1)
             break;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct st_mysql;
@@ -30,8 +31,11 @@ public:
     // Runs one request (several statements separated by ";" allowed), drains every result and
     // raises the first error. Text is encoded in the connection's character set.
     void ExecuteDirect(const QString& sql);
-    // The same for an encoded request; returns the first result set (null when none).
-    MyResult Request(const QByteArray& statement);
+    // The same for an encoded request. The rows of the first result set are handed to `row` as
+    // they arrive (cells, lengths; a NULL cell is a null pointer) and not kept by the library;
+    // returns that result set for its fields (null when the request gave none).
+    using RowSink = std::function<void(char** cells, const unsigned long* lengths)>;
+    MyResult Request(const QByteArray& statement, const RowSink& row = {});
 
     // Encoding of the connection: CP1251 once the character-set statement has run, else UTF-8.
     // Raises EMyError (with a Russian message naming the character) for text the set cannot hold.

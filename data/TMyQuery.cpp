@@ -5,7 +5,9 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 // Parameter values never reach the server's parser as SQL: the statement text is split at its
@@ -90,51 +92,86 @@ struct TMyQuery::Statement {
     }
 };
 
-// The stored result: the library keeps the rows, we keep one offset per row for O(1) access and
-// decode a cell only when it is read.
+// Every row in our own packed store: per cell a LEB128 length (0 for NULL, else length + 1) and the
+// bytes, rows back to back in large blocks, plus one pointer per row for O(1) access. Cells are
+// decoded only when read. This keeps the listing near the size of its raw text, where
+// mysql_store_result needs more than twice that (row structures, pointer arrays, terminators).
 struct TMyQuery::Rows {
-    MyResult result;
+    static constexpr std::size_t BlockSize = 256 * 1024;
+    MyResult result; // the fields only: the rows were read with mysql_use_result
     TextCodec codec;
-    std::vector<MYSQL_ROW_OFFSET> offsets;
     QStringList names;
     std::vector<int> keys; // columns the server marks as primary key
-    mutable int fetchedRow = -1;
-    mutable MYSQL_ROW fetched = nullptr;
-    mutable unsigned long* lengths = nullptr;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::size_t free = 0; // room left in the last block
+    char* end = nullptr;
+    std::vector<const char*> rows;
 
-    Rows(MyResult stored, const TextCodec& textCodec)
-        : result(std::move(stored)), codec(textCodec) {
-        MYSQL_RES* res = result.get();
-        const unsigned count = mysql_num_fields(res);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    void Fields(MyResult fields, const TextCodec& textCodec) {
+        result = std::move(fields);
+        codec = textCodec;
+        const unsigned count = mysql_num_fields(result.get());
+        const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
         for (unsigned i = 0; i < count; ++i) {
-            names.append(codec.Decode(fields[i].name, fields[i].name_length));
-            if (fields[i].flags & PRI_KEY_FLAG)
+            names.append(codec.Decode(field[i].name, field[i].name_length));
+            if (field[i].flags & PRI_KEY_FLAG)
                 keys.push_back(static_cast<int>(i));
         }
-        offsets.reserve(mysql_num_rows(res));
-        for (;;) {
-            MYSQL_ROW_OFFSET offset = mysql_row_tell(res);
-            if (!mysql_fetch_row(res))
-                break;
-            offsets.push_back(offset);
-        }
+        rows.shrink_to_fit();
     }
 
-    int Count() const { return static_cast<int>(offsets.size()); }
+    static std::size_t VarintSize(std::uint64_t value) {
+        std::size_t size = 1;
+        for (; value >= 0x80; value >>= 7)
+            ++size;
+        return size;
+    }
+
+    void Append(char** cells, const unsigned long* lengths, unsigned columns) {
+        std::size_t need = 0;
+        for (unsigned i = 0; i < columns; ++i)
+            need += cells[i] ? VarintSize(lengths[i] + 1ull) + lengths[i] : 1;
+        if (need > free) {
+            const std::size_t size = std::max(BlockSize, need);
+            blocks.push_back(std::make_unique<char[]>(size));
+            end = blocks.back().get();
+            free = size;
+        }
+        rows.push_back(end);
+        for (unsigned i = 0; i < columns; ++i) {
+            std::uint64_t tag = cells[i] ? lengths[i] + 1ull : 0;
+            for (; tag >= 0x80; tag >>= 7)
+                *end++ = static_cast<char>(tag | 0x80);
+            *end++ = static_cast<char>(tag);
+            if (cells[i]) {
+                std::memcpy(end, cells[i], lengths[i]);
+                end += lengths[i];
+            }
+        }
+        free -= need;
+    }
+
+    int Count() const { return static_cast<int>(rows.size()); }
 
     bool Cell(int row, int column, const char*& data, unsigned long& length) const {
         if (row < 0 || row >= Count() || column < 0 || column >= names.size())
             return false;
-        if (row != fetchedRow) {
-            mysql_row_seek(result.get(), offsets[row]);
-            fetched = mysql_fetch_row(result.get());
-            lengths = mysql_fetch_lengths(result.get());
-            fetchedRow = row;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(rows[row]);
+        for (int i = 0;; ++i) {
+            std::uint64_t tag = 0;
+            for (int shift = 0;; shift += 7) {
+                tag |= std::uint64_t(*p & 0x7F) << shift;
+                if (!(*p++ & 0x80))
+                    break;
+            }
+            const std::size_t size = tag ? tag - 1 : 0;
+            if (i == column) {
+                data = reinterpret_cast<const char*>(p);
+                length = static_cast<unsigned long>(size);
+                return tag != 0;
+            }
+            p += size;
         }
-        data = fetched[column];
-        length = lengths[column];
-        return data != nullptr;
     }
 
     std::optional<QByteArray> Value(int row, int column) const {
@@ -214,6 +251,19 @@ QByteArray TMyQuery::Build() {
     return out;
 }
 
+std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
+    auto rows = std::make_unique<Rows>();
+    MyResult fields = Connection->Request(request, [&](char** cells, const unsigned long* lengths) {
+        rows->Append(cells, lengths,
+                     static_cast<unsigned>(mysql_field_count(Connection->Handle())));
+    });
+    if (!fields)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    // The set after the request: a request that starts by changing it gets its rows in the new one.
+    rows->Fields(std::move(fields), Connection->Codec());
+    return rows;
+}
+
 void TMyQuery::Execute() {
     const QByteArray request = Build();
     Connection->Request(request);
@@ -223,10 +273,7 @@ void TMyQuery::Open() {
     if (rows_)
         return;
     const QByteArray request = Build();
-    MyResult result = Connection->Request(request);
-    if (!result)
-        throw EMyError(0, "Запрос не вернул набора строк");
-    auto rows = std::make_unique<Rows>(std::move(result), Connection->Codec());
+    auto rows = Load(request);
     const int first = rows->Count() ? 0 : -1;
     Replace(std::move(rows), first);
 }
@@ -253,10 +300,7 @@ void TMyQuery::Refresh() {
         keyNames.clear();
     // The old rows stay until the new ones are in: a failed refresh leaves the listing as it was.
     const QByteArray request = Build();
-    MyResult result = Connection->Request(request);
-    if (!result)
-        throw EMyError(0, "Запрос не вернул набора строк");
-    auto rows = std::make_unique<Rows>(std::move(result), Connection->Codec());
+    auto rows = Load(request);
     const int current = rows->Find(keyNames, key);
     Replace(std::move(rows), current);
 }

@@ -88,6 +88,7 @@ private:
     bool Cell(int row, int column, const char*& data, unsigned long& length) const;
     const Statement& Parsed() const;
     QByteArray Build();
+    std::unique_ptr<Rows> Load(const QByteArray& request);
     void Replace(std::unique_ptr<Rows> rows, int current);
 
     std::unique_ptr<Rows> rows_;
