@@ -66,8 +66,11 @@ void TMyConnection::SetConnected(bool value) {
     if (d->handle)
         return;
 
-    // Connector/C reads a comma in the host as a list of hosts to try; a host name holds none.
-    if (Server.contains(QLatin1Char(',')) || Server.contains(QChar(0)))
+    // Connector/C reads a comma in the host as a list of hosts to try, and a ";" or "=" as a
+    // connection string whose options (plugin_dir, default_auth, ...) override ours; a host
+    // name holds none of them.
+    if (Server.contains(QLatin1Char(',')) || Server.contains(QLatin1Char(';')) ||
+        Server.contains(QLatin1Char('=')) || Server.contains(QChar(0)))
         throw EMyError(2003, ("Unknown server host '" + Server.toUtf8() + "'").toStdString());
     // Connector/C sends the operating system's login for an empty user name, and a NUL would
     // cut the name or the password short: the server must only ever see what was typed.
