@@ -59,6 +59,8 @@ std::optional<std::int32_t> Parse(const QString& text) {
 std::int32_t StrToInt(const QString& text) {
     if (const auto value = Parse(text))
         return *value;
+    // The message travels as a C string: a NUL in it would cut the text the operator sees.
+    const QString shown = QString(text).replace(QChar(0), QChar(0x2400));
     throw EConvertError(
-        QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        QStringLiteral("'%1' is not a valid integer value").arg(shown).toStdString());
 }
