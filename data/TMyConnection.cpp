@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstring>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
@@ -66,11 +67,13 @@ void TMyConnection::SetConnected(bool value) {
     if (d->handle)
         return;
 
-    // Connector/C reads a comma in the host as a list of hosts to try, and a ";" or "=" as a
-    // connection string whose options (plugin_dir, default_auth, ...) override ours; a host
-    // name holds none of them.
-    if (Server.contains(QLatin1Char(',')) || Server.contains(QLatin1Char(';')) ||
-        Server.contains(QLatin1Char('=')) || Server.contains(QChar(0)))
+    // Connector/C gives a host text meaning beyond one host: a comma makes a list of hosts to
+    // try, ";" or "=" a connection string whose options (plugin_dir, default_auth, ...) override
+    // ours, "x://" a URL handled by a client plugin. No host name or address holds these.
+    if (std::any_of(Server.begin(), Server.end(), [](QChar c) {
+            return c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('=') ||
+                   c == QLatin1Char('/') || c == QChar(0);
+        }))
         throw EMyError(2003, ("Unknown server host '" + Server.toUtf8() + "'").toStdString());
     // Connector/C sends the operating system's login for an empty user name, and a NUL would
     // cut the name or the password short: the server must only ever see what was typed.

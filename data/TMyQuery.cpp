@@ -14,8 +14,8 @@
 // placeholders once, outside quoted literals, identifiers and comments, and each value is put in
 // as a decimal integer or as a string literal escaped by mysql_real_escape_string for the
 // connection's real character set (which also honours NO_BACKSLASH_ESCAPES). Text that came in as
-// a value is never scanned again. Server-side prepared statements would do the same but allow
-// only one statement per request and no cp1251 text without extra conversion round trips.
+// a value is never scanned again. Server-side prepared statements would do the same, but take one
+// statement per request and an extra round trip to prepare it.
 
 namespace {
 
@@ -98,7 +98,6 @@ struct TMyQuery::Statement {
 // mysql_store_result needs more than twice that (row structures, pointer arrays, terminators).
 struct TMyQuery::Rows {
     static constexpr std::size_t BlockSize = 256 * 1024;
-    MyResult result; // the fields only: the rows were read with mysql_use_result
     TextCodec codec;
     QStringList names;
     std::vector<int> keys; // columns the server marks as primary key
@@ -107,11 +106,10 @@ struct TMyQuery::Rows {
     char* end = nullptr;
     std::vector<const char*> rows;
 
-    void Fields(MyResult fields, const TextCodec& textCodec) {
-        result = std::move(fields);
+    void Fields(st_mysql_res* result, const TextCodec& textCodec) {
         codec = textCodec;
-        const unsigned count = mysql_num_fields(result.get());
-        const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
+        const unsigned count = mysql_num_fields(result);
+        const MYSQL_FIELD* field = mysql_fetch_fields(result);
         for (unsigned i = 0; i < count; ++i) {
             names.append(codec.Decode(field[i].name, field[i].name_length));
             if (field[i].flags & PRI_KEY_FLAG)
@@ -260,7 +258,7 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
     if (!fields)
         throw EMyError(0, "Запрос не вернул набора строк");
     // The set after the request: a request that starts by changing it gets its rows in the new one.
-    rows->Fields(std::move(fields), Connection->Codec());
+    rows->Fields(fields.get(), Connection->Codec());
     return rows;
 }
 

@@ -78,6 +78,10 @@ void ConnectionTest::refused_data() {
     QTest::newRow("unresolvable host") << "nohost.invalid" << 0 << user << password << 2003;
     // Connector/C would try the list and reach the first host.
     QTest::newRow("host list") << "127.0.0.1,127.0.0.1" << 0 << user << password << 2003;
+    // Connector/C would read these as a connection string (reaching localhost) or a URL.
+    QTest::newRow("semicolon in host") << "nohost.invalid;" << 0 << user << password << 2003;
+    QTest::newRow("option in host") << "host=127.0.0.1" << 0 << user << password << 2003;
+    QTest::newRow("URL as host") << "mysql://127.0.0.1" << 0 << user << password << 2003;
     QTest::newRow("server that never answers") << "127.0.0.1" << -1 << user << password << 2003;
     QTest::newRow("locked account")
         << "127.0.0.1" << 0 << TestDb::RefusedUser() << TestDb::RefusedPassword() << 4151;
