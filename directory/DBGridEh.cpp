@@ -80,7 +80,10 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        // The style may leave its clip behind: the marker is drawn with the painter as it was.
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
         if (!selectionModel() || selectionModel()->currentIndex().row() != logicalIndex)
             return;
         const QPoint c = rect.center();
@@ -117,26 +120,13 @@ private:
 
 } // namespace
 
-bool TColumnEh::Visible() const {
-    return !grid->isColumnHidden(index);
-}
-
 void TColumnEh::SetVisible(bool visible) {
     grid->setColumnHidden(index, !visible);
     grid->FollowDataSet(); // the current cell leaves a hidden column
 }
 
-int TColumnEh::Width() const {
-    return grid->columnWidth(index);
-}
-
 void TColumnEh::SetWidth(int width) {
     grid->setColumnWidth(index, width);
-}
-
-QString TColumnEh::TitleCaption() const {
-    const auto* title = grid->titles->At(index);
-    return title ? title->caption : QString();
 }
 
 void TColumnEh::SetTitleCaption(const QString& caption) {
@@ -156,11 +146,6 @@ void TColumnEh::SetTitleFont(const QFont& font) {
         title->font = font;
         grid->titles->Changed(index);
     }
-}
-
-Qt::Alignment TColumnEh::TitleAlignment() const {
-    const auto* title = grid->titles->At(index);
-    return title ? title->alignment : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 void TColumnEh::SetTitleAlignment(Qt::Alignment alignment) {

@@ -20,16 +20,12 @@ class TColumnEh {
 public:
     TColumnEh(TDBGridEh* grid, int index) : grid(grid), index(index) {}
 
-    bool Visible() const;
     void SetVisible(bool visible);
-    int Width() const;
     void SetWidth(int width);
 
-    QString TitleCaption() const;
     void SetTitleCaption(const QString& caption);
     QFont TitleFont() const;
     void SetTitleFont(const QFont& font);
-    Qt::Alignment TitleAlignment() const;
     void SetTitleAlignment(Qt::Alignment alignment);
 
 private:

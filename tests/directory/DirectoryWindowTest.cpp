@@ -28,6 +28,15 @@ int CountPixels(const QImage& image, const QColor& color) {
     return count;
 }
 
+// Pixels of the current-row marker in the indicator column beside `row`.
+int IndicatorMarks(TDBGridEh* grid, int row) {
+    QHeaderView* indicator = grid->verticalHeader();
+    const QRect section(0, indicator->sectionViewportPosition(row), indicator->width(),
+                        indicator->sectionSize(row));
+    return CountPixels(indicator->viewport()->grab(section).toImage(),
+                       indicator->palette().color(QPalette::WindowText));
+}
+
 } // namespace
 
 class DirectoryWindowTest : public QObject {
@@ -212,6 +221,8 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(grid->currentIndex().row(), 1);
         QCOMPARE(grid->DataSet()->RecNo(), 1);
+        QVERIFY(IndicatorMarks(grid, 1) > 0);
+        QCOMPARE(IndicatorMarks(grid, 0), 0);
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Insert);
         QTest::keyClicks(grid, "xyz");
