@@ -58,7 +58,7 @@ struct Bench {
     // Runs the action setup.reps times, the first run counted on the server, each run followed
     // by one run of its floor.
     void Measure(const Action& a) {
-        std::vector<double> spent, floors, fetches, walks;
+        std::vector<double> spent, floors, fetches, walks, cpu, floorCpu;
         StatementCounter::Count count;
         QStringList notes;
         for (int i = 0; i < setup.reps; ++i) {
@@ -66,7 +66,9 @@ struct Bench {
                 a.prepare();
             if (i == 0)
                 counter.Start();
+            const double cpuBefore = ProcessCpuMs();
             spent.push_back(a.timedAction ? a.timedAction() : TimeMs(a.action));
+            cpu.push_back(ProcessCpuMs() - cpuBefore);
             if (i == 0)
                 count = counter.Stop();
             for (const QString& error : boxes.TakeErrors())
@@ -76,8 +78,11 @@ struct Bench {
                 a.floorPrepare();
             if (floorClient)
                 floorClient->TakeSplit();
-            if (a.floor)
+            if (a.floor) {
+                const double floorCpuBefore = ProcessCpuMs();
                 floors.push_back(TimeMs(a.floor));
+                floorCpu.push_back(ProcessCpuMs() - floorCpuBefore);
+            }
             if (floorClient) {
                 const BareClient::Split split = floorClient->TakeSplit();
                 fetches.push_back(split.fetchMs);
@@ -91,7 +96,8 @@ struct Bench {
         if (count.breakdown != a.expected)
             notes << QStringLiteral("expected %1").arg(a.expected);
         report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
-                    static_cast<int>(count.questions), count.breakdown, notes.join("; "));
+                    static_cast<int>(count.questions), count.breakdown, notes.join("; "),
+                    {Summarize(cpu).median, a.floor ? Summarize(floorCpu).median : -1});
     }
 };
 
@@ -311,15 +317,21 @@ int main(int argc, char** argv) {
     try {
         BareClient admin =
             BareClient::Socket(setup.socket, QStringLiteral("root"), setup.rootPassword);
-        std::fprintf(stderr, "orvalin_bench: filling %lld rows\n",
-                     static_cast<long long>(setup.rows));
-        const double fillMs = TimeMs([&] { FillPersons(admin, setup.schema, setup.rows); });
-        std::fprintf(stderr, "orvalin_bench: filled in %.1f s\n", fillMs / 1000);
+        if (setup.fill) {
+            std::fprintf(stderr, "orvalin_bench: filling %lld rows\n",
+                         static_cast<long long>(setup.rows));
+            const double fillMs = TimeMs([&] { FillPersons(admin, setup.schema, setup.rows); });
+            std::fprintf(stderr, "orvalin_bench: filled in %.1f s\n", fillMs / 1000);
+        }
+        if (!setup.measure)
+            return 0;
         StatementCounter counter(admin);
         BoxAnswerer boxes;
         Bench bench{setup, admin, counter, boxes, Report(setup.rows)};
 
         MeasureMemory(bench); // first: nothing else has grown the heap yet
+        if (setup.memoryOnly)
+            return 0;
         Settle();
         BareClient client = bench.Operator();
         bench.floorClient = &client;

@@ -18,7 +18,8 @@ QString Env(const char* name) {
 }
 
 [[noreturn]] void Usage() {
-    std::fputs("usage: orvalin_bench --rows N [--reps R] [--schema NAME] [--scroll-pages P]\n",
+    std::fputs("usage: orvalin_bench --rows N [--reps R] [--schema NAME] [--scroll-pages P]\n"
+               "       [--no-fill] [--fill-only | --memory-only]\n",
                stderr);
     std::exit(2);
 }
@@ -29,6 +30,18 @@ BenchSetup BenchSetup::FromArguments(const QStringList& arguments) {
     BenchSetup setup;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& option = arguments[i];
+        if (option == QLatin1String("--no-fill")) {
+            setup.fill = false;
+            continue;
+        }
+        if (option == QLatin1String("--fill-only")) {
+            setup.measure = false;
+            continue;
+        }
+        if (option == QLatin1String("--memory-only")) {
+            setup.memoryOnly = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             Usage();
         const QString value = arguments[++i];

@@ -14,7 +14,10 @@ struct BenchSetup {
     QString schema = QStringLiteral("orvalin_bench");
     std::int64_t rows = 1000;
     int reps = 5;
-    int scrollPages = 3000; // pages painted at most (top, middle and bottom runs beyond that)
+    int scrollPages = 3000;  // pages painted at most (top, middle and bottom runs beyond that)
+    bool fill = true;        // --no-fill: the schema is already filled (profiling runs)
+    bool measure = true;     // --fill-only
+    bool memoryOnly = false; // --memory-only: stop once the directory's footprint is read
 
     // Exits with a usage message when something is missing.
     static BenchSetup FromArguments(const QStringList& arguments);

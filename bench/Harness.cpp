@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Stats Summarize(std::vector<double> samples) {
     Stats stats;
@@ -20,12 +27,18 @@ Stats Summarize(std::vector<double> samples) {
 }
 
 void Report::Time(const QString& action, const Stats& spent, double floorMs, int statements,
-                  const QString& breakdown, const QString& note) {
+                  const QString& breakdown, const QString& note, CpuSpent cpu) {
     const QString floor = floorMs < 0 ? QStringLiteral("-") : QString::number(floorMs, 'f', 3);
     const QString ratio =
         floorMs <= 0 ? QStringLiteral("-") : QString::number(spent.median / floorMs, 'f', 2);
     const QString count = statements < 0 ? QStringLiteral("-") : QString::number(statements);
-    const QString line = QStringLiteral("time\t%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\n")
+    const auto number = [](double value) {
+        return value < 0 ? QStringLiteral("-") : QString::number(value, 'f', 3);
+    };
+    const QString cpuRatio = cpu.action < 0 || cpu.floor <= 0
+                                 ? QStringLiteral("-")
+                                 : QString::number(cpu.action / cpu.floor, 'f', 2);
+    const QString line = QStringLiteral("time\t%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t%12\n")
                              .arg(rows)
                              .arg(action)
                              .arg(spent.runs)
@@ -33,7 +46,8 @@ void Report::Time(const QString& action, const Stats& spent, double floorMs, int
                              .arg(spent.min, 0, 'f', 3)
                              .arg(spent.max, 0, 'f', 3)
                              .arg(floor, ratio, count, breakdown.isEmpty() ? "-" : breakdown,
-                                  note.isEmpty() ? "-" : note);
+                                  note.isEmpty() ? "-" : note,
+                                  number(cpu.action) + '\t' + number(cpu.floor) + '\t' + cpuRatio);
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }

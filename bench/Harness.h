@@ -15,21 +15,31 @@ template <class Body> double TimeMs(Body&& body) {
     return spent.count();
 }
 
+// CPU time this process has used, in milliseconds: the client's own share of an action, without
+// the wait for the server.
+double ProcessCpuMs();
+
 struct Stats {
     int runs = 0;
     double median = 0, min = 0, max = 0, p90 = 0;
 };
 Stats Summarize(std::vector<double> samples);
 
+// Median CPU milliseconds of an action and of its floor; < 0: not measured.
+struct CpuSpent {
+    double action = -1, floor = -1;
+};
+
 // Result lines on standard output, tab-separated, read by scripts/bench:
 //   time  N  action  runs  median_ms  min_ms  max_ms  floor_ms  ratio  statements  breakdown  note
+//         cpu_ms  floor_cpu_ms  cpu_ratio
 //   mem   N  key  value
 class Report {
 public:
     explicit Report(std::int64_t rows) : rows(rows) {}
     // floor < 0: the action has no floor. statements < 0: not counted.
     void Time(const QString& action, const Stats& spent, double floorMs, int statements,
-              const QString& breakdown, const QString& note = {});
+              const QString& breakdown, const QString& note = {}, CpuSpent cpu = {});
     void Memory(const QString& key, double value);
 
 private:
