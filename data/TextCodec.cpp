@@ -2,6 +2,8 @@
 
 #include "EMyError.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -113,8 +115,11 @@ QByteArray TextCodec::Encode(const QString& text) const {
 }
 
 QString TextCodec::Decode(const char* data, std::size_t length) const {
-    if (set_ != Set::Cp1251)
-        return QString::fromUtf8(data, static_cast<qsizetype>(length));
+    if (set_ != Set::Cp1251) {
+        // QString::fromUtf8 drops a leading U+FEFF as a byte-order mark; stored text keeps it.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(data, static_cast<qsizetype>(length)));
+    }
     const auto& table = Cp1251().toUnicode;
     QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
