@@ -32,6 +32,7 @@ struct Result {
 
 Result Run(const QString& program, const QStringList& args) {
     QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);
     if (!p.waitForFinished(60000)) {
         p.kill();

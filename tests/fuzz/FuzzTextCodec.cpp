@@ -10,7 +10,7 @@
 
 namespace {
 
-// Whether glibc can write the text in CP1251 (U+0000 included).
+// Whether the text can be written in CP1251 (U+0000 included), by glibc's converter.
 bool InCp1251(const QString& text) {
     static iconv_t cd = iconv_open("CP1251", "UTF-16LE");
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -21,7 +21,10 @@ bool InCp1251(const QString& text) {
     char* ip = in.data();
     char* op = out.data();
     std::size_t il = std::size_t(in.size()), ol = std::size_t(out.size());
-    return iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1) && il == 0;
+    // glibc skips some characters (the tag characters U+E0000..) without an error: a text it
+    // can hold gives exactly one byte per character.
+    return iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1) && il == 0 &&
+           op - out.data() == text.size();
 }
 
 bool HasLoneSurrogate(const QString& text) {
