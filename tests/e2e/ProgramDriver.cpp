@@ -1,0 +1,186 @@
+#include "ProgramDriver.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace {
+
+using DisplayHandle = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+// A connection of our own to the test's display. A window that went away between finding and
+// asking about it must fail the check, not end the test run through Xlib's default handler.
+DisplayHandle OpenDisplay() {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    return {XOpenDisplay(nullptr), &XCloseDisplay};
+}
+
+RunResult Xdo(const QStringList& args) {
+    return Run("xdotool", args);
+}
+
+std::optional<QRect> ClientArea(const QString& window) {
+    const DisplayHandle x = OpenDisplay();
+    XWindowAttributes attributes;
+    if (!x || !XGetWindowAttributes(x.get(), window.toULong(), &attributes))
+        return {};
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(x.get(), window.toULong(), DefaultRootWindow(x.get()), 0, 0, &left,
+                               &top, &child))
+        return {};
+    return QRect(left, top, attributes.width, attributes.height);
+}
+
+} // namespace
+
+RunResult Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}};
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() != 0 && !err.isEmpty())
+        qWarning("%s: %s", qPrintable(program), qPrintable(err));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+ProgramDriver::~ProgramDriver() {
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+std::optional<ShownWindow> ProgramDriver::Start(const QStringList& args) {
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(ORVALIN_PROGRAM, args);
+    if (!program.waitForStarted())
+        return {};
+    return WaitForWindow(MainWindow::Title);
+}
+
+int ProgramDriver::WaitForExit() {
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(10000))
+        return -1;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+QSize ProgramDriver::ScreenSize() const {
+    const DisplayHandle x = OpenDisplay();
+    if (!x)
+        return {};
+    const Screen* screen = DefaultScreenOfDisplay(x.get());
+    return {screen->width, screen->height};
+}
+
+QStringList ProgramDriver::Windows(const QString& title) const {
+    const RunResult r = Xdo({"search", "--onlyvisible", "--name", title});
+    return r.code == 0 ? r.out.split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+bool ProgramDriver::WaitForWindows(const QString& title, int count) const {
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(50))
+        if (Windows(title).size() == count)
+            return true;
+    return false;
+}
+
+std::optional<ShownWindow> ProgramDriver::WaitForWindow(const QString& title) const {
+    if (!WaitForWindows(title, 1))
+        return {};
+    const QString id = Windows(title).value(0);
+    const std::optional<QRect> area = ClientArea(id);
+    if (!area)
+        return {};
+    return ShownWindow{id, *area};
+}
+
+bool ProgramDriver::RequestClose(const QString& window) const {
+    const DisplayHandle x = OpenDisplay();
+    if (!x)
+        return false;
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window.toULong();
+    close.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x.get(), close.xclient.window, False, NoEventMask, &close);
+    XSync(x.get(), False);
+    return sent;
+}
+
+void ProgramDriver::Click(const ShownWindow& window, QPoint at) const {
+    at += window.area.topLeft();
+    QCOMPARE(
+        Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"})
+            .code,
+        0);
+    QTest::qWait(100);
+}
+
+void ProgramDriver::Type(const QString& text) const {
+    // Slow enough for the Cyrillic letters, which xdotool types through a remapped key.
+    QCOMPARE(Xdo({"type", "--delay", "60", text}).code, 0);
+    QTest::qWait(100);
+}
+
+void ProgramDriver::Keys(const QStringList& keys) const {
+    QCOMPARE(Xdo(QStringList{"key", "--delay", "30"} + keys).code, 0);
+    QTest::qWait(150);
+}
+
+QString ProgramDriver::CopyAll() const {
+    Keys({"ctrl+a", "ctrl+c"});
+    QString text;
+    for (int i = 0; i < 40 && text.isEmpty(); ++i) {
+        QTest::qWait(50);
+        text = QGuiApplication::clipboard()->text();
+    }
+    return text;
+}
+
+void ProgramDriver::AnswerBox(const QString& title, const QString& besides) const {
+    QStringList boxes;
+    for (QDeadlineTimer deadline(10000); boxes.isEmpty() && !deadline.hasExpired();) {
+        boxes = Windows(title);
+        boxes.removeAll(besides);
+        if (boxes.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(boxes.size() == 1, qPrintable("no box " + title));
+    QCOMPARE(Xdo({"windowfocus", "--sync", boxes.first()}).code, 0);
+    Keys({"Return"});
+    QVERIFY2(WaitForWindows(title, besides.isEmpty() ? 0 : 1),
+             qPrintable("the box stayed: " + title));
+}
+
+void ProgramDriver::Connect(const ShownWindow& main, const QString& database, const QString& user,
+                            const QString& password) const {
+    using namespace MainWindow;
+    Click(main, ServerBox);
+    Type("127.0.0.1");
+    Click(main, DbBox);
+    Type(database);
+    Click(main, UserBox);
+    Keys({"ctrl+a", "BackSpace"});
+    Type(user);
+    Click(main, PasswordBox);
+    Type(password);
+    Click(main, ConnectButton);
+    AnswerBox(Title, main.id); // "Соединение успешно установлено!"
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The real program under the test's X display, driven as the operator drives it: clicks at places
+// in a window's client area and keys typed with xdotool, and windows asked to close as a window
+// manager asks (WM_DELETE_WINDOW).
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct RunResult {
+    int code; // -1: it crashed or did not end within a minute
+    QString out;
+};
+
+// Runs a helper program to its end.
+RunResult Run(const QString& program, const QStringList& args);
+
+// A shown top-level window: its X id and its client area on the screen.
+struct ShownWindow {
+    QString id;
+    QRect area;
+};
+
+// The main window's caption and the places in its client area.
+namespace MainWindow {
+inline const QString Title = "^Orvalin_registrator$";
+inline const QRect ServerBox(48, 14, 97, 21);
+inline const QRect DbBox(208, 14, 97, 21);
+inline const QRect UserBox(48, 48, 97, 21);
+inline const QRect PasswordBox(208, 48, 97, 21);
+inline const QRect ConnectButton(336, 48, 107, 25);
+} // namespace MainWindow
+
+class ProgramDriver {
+public:
+    ProgramDriver() = default;
+    ~ProgramDriver(); // ends the program if it still runs
+    ProgramDriver(const ProgramDriver&) = delete;
+    ProgramDriver& operator=(const ProgramDriver&) = delete;
+
+    // Starts the program and waits for its main window; nothing when it does not show.
+    std::optional<ShownWindow> Start(const QStringList& args = {});
+    bool Running() const { return program.state() == QProcess::Running; }
+    // The exit code once the program has ended by itself; -1 when it crashed or still runs.
+    int WaitForExit();
+
+    QSize ScreenSize() const;
+    // Ids of the shown windows whose caption matches the regular expression `title`.
+    QStringList Windows(const QString& title) const;
+    // Waits until exactly `count` windows with that caption are shown.
+    bool WaitForWindows(const QString& title, int count) const;
+    // Waits for the one window with that caption; nothing when it does not show.
+    std::optional<ShownWindow> WaitForWindow(const QString& title) const;
+    // Asks the window to close as a window manager does.
+    bool RequestClose(const QString& window) const;
+
+    // Keys go where the X input focus is; a click gives it to the control clicked.
+    void Click(const ShownWindow& window, QPoint at) const;
+    void Click(const ShownWindow& window, const QRect& control) const {
+        Click(window, control.center());
+    }
+    void Type(const QString& text) const;
+    void Keys(const QStringList& keys) const;
+    // Selects the whole text of the focused box and returns it as copied to the clipboard.
+    QString CopyAll() const;
+    // Answers the box with that caption by Enter, its default button. `besides` is a window with
+    // the same caption that is not the box.
+    void AnswerBox(const QString& title, const QString& besides = {}) const;
+
+    // Fills in the main window's connection boxes, presses "Подключиться!" and answers the box.
+    void Connect(const ShownWindow& main, const QString& database, const QString& user,
+                 const QString& password) const;
+
+private:
+    QProcess program;
+};

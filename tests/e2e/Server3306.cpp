@@ -1,0 +1,48 @@
+#include "Server3306.h"
+
+#include <QFile>
+
+namespace {
+
+const QString Script = ORVALIN_SOURCE_DIR "/tests/e2e/server-3306.sh";
+
+} // namespace
+
+Server3306::~Server3306() {
+    if (!dir.isEmpty())
+        Run(Script, {"stop", dir});
+}
+
+int Server3306::Start(const QString& database, const QString& rows) {
+    if (!scratch.isValid())
+        return -1;
+    dir = scratch.filePath("db");
+    const int started = Run(Script, {"start", dir}).code;
+    if (started != 0)
+        return started;
+
+    QFile env(dir + "/env");
+    if (!env.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : env.readAll().split('\n')) {
+        const QString l = QString::fromUtf8(line);
+        if (l.startsWith("socket="))
+            socket = l.mid(7);
+        else if (l.startsWith("user="))
+            user = l.mid(5);
+        else if (l.startsWith("password="))
+            password = l.mid(9);
+    }
+    QFile tables(ORVALIN_SOURCE_DIR "/scripts/person-tables.sql");
+    if (socket.isEmpty() || user.isEmpty() || password.isEmpty() ||
+        !tables.open(QIODevice::ReadOnly))
+        return -1;
+    const QString setUp = QString("CREATE DATABASE %1;\nUSE %1;\n%2\n%3")
+                              .arg(database, QString::fromUtf8(tables.readAll()), rows);
+    return Sql(setUp).code == 0 ? 0 : -1;
+}
+
+RunResult Server3306::Sql(const QString& sql) const {
+    return Run("mariadb", {"--no-defaults", "--socket=" + socket, "-uroot", "-N", "-B",
+                           "--default-character-set=utf8mb4", "-e", sql});
+}

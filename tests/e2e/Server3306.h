@@ -1,0 +1,34 @@
+#pragma once
+
+// A private MariaDB on 127.0.0.1:3306, the port the program always connects to, for the runs of
+// the whole program (server-3306.sh). Stopped when this goes.
+
+#include "ProgramDriver.h"
+
+#include <QTemporaryDir>
+
+class Server3306 {
+public:
+    static constexpr int PortTaken = 3; // what Start gives when anything holds the port
+    static constexpr const char* PortTakenNote =
+        "port 3306 is taken: this test runs only in the test run's own network";
+
+    Server3306() = default;
+    ~Server3306();
+    Server3306(const Server3306&) = delete;
+    Server3306& operator=(const Server3306&) = delete;
+
+    // 0 once the server takes the operator's connections and has `database` with the person
+    // tables, `rows` (statements run in it) put in.
+    int Start(const QString& database, const QString& rows);
+    // The operator's login over TCP.
+    const QString& User() const { return user; }
+    const QString& Password() const { return password; }
+
+    // Runs statements as root over the socket; rows by lines, columns split by tabs.
+    RunResult Sql(const QString& sql) const;
+
+private:
+    QTemporaryDir scratch;
+    QString dir, socket, user, password;
+};
