@@ -350,7 +350,7 @@ TMyField TMyQuery::FieldByName(const QString& name) const {
     const int column = rows_ ? IndexOfName(rows_->names, name) : -1;
     if (column < 0)
         throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
-    return TMyField(*this, column, current_);
+    return TMyField(*this, column);
 }
 
 int TMyQuery::FieldCount() const {
@@ -380,7 +380,7 @@ bool TMyQuery::IsNull(int row, int column) const {
 std::int32_t TMyField::AsInteger() const {
     const char* data;
     unsigned long length;
-    if (!query_->Cell(row_, column_, data, length))
+    if (!query_->Cell(query_->current_, column_, data, length))
         return 0;
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(data, data + length, value);
@@ -392,9 +392,9 @@ std::int32_t TMyField::AsInteger() const {
 }
 
 QString TMyField::AsString() const {
-    return query_->Text(row_, column_);
+    return query_->Text(query_->current_, column_);
 }
 
 bool TMyField::IsNull() const {
-    return query_->IsNull(row_, column_);
+    return query_->IsNull(query_->current_, column_);
 }

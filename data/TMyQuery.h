@@ -25,7 +25,8 @@ private:
     std::int32_t integer_ = 0;
 };
 
-// A named column of the current row.
+// A named column of a query. Every read takes the row that is current at that moment, so one
+// field looked up after opening serves a whole walk; with no current row every read gives NULL.
 class TMyField {
 public:
     std::int32_t AsInteger() const; // NULL reads as 0
@@ -34,11 +35,9 @@ public:
 
 private:
     friend class TMyQuery;
-    TMyField(const TMyQuery& query, int column, int row)
-        : query_(&query), column_(column), row_(row) {}
+    TMyField(const TMyQuery& query, int column) : query_(&query), column_(column) {}
     const TMyQuery* query_;
     int column_;
-    int row_; // -1: no current row, every read gives NULL
 };
 
 // A statement over a TMyConnection. Opening fetches every row at once.
@@ -67,7 +66,7 @@ public:
     int RecNo() const; // 0-based current row, -1 when there is none
     void SetRecNo(int row);
 
-    TMyField FieldByName(const QString& name) const; // of the current row; EMyError if unknown
+    TMyField FieldByName(const QString& name) const; // EMyError if unknown
 
     // Random access for views, without moving the current row.
     int FieldCount() const;

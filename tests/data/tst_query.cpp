@@ -20,6 +20,7 @@ private slots:
     void init();
     void walkAndRead();
     void noCurrentRow();
+    void fieldFollowsCurrentRow();
     void refreshKeepsRow_data();
     void refreshKeepsRow();
     void dataSource();
@@ -95,6 +96,28 @@ void QueryTest::noCurrentRow() {
     update.Connection = connection_.get();
     update.SQL.append("DO 1");
     QVERIFY_THROWS_EXCEPTION(EMyError, update.Open());
+}
+
+// A field looked up once reads whichever row is current at each read, NULL while there is none.
+void QueryTest::fieldFollowsCurrentRow() {
+    auto query = Listing();
+    const TMyField name = query->FieldByName("prs_name");
+    const TMyField login = query->FieldByName("PRS_LOGIN");
+    const TMyField id = query->FieldByName("prs_id");
+    QStringList rows;
+    for (query->First(); !query->Eof(); query->Next())
+        rows << name.AsString() + "|" + login.AsString() + "|" + (login.IsNull() ? "null" : "");
+    QCOMPARE(rows, (QStringList{QStringLiteral("Антонов||null"), QStringLiteral("Борисов|boris|"),
+                                QStringLiteral("Власов||")}));
+    QCOMPARE(name.AsString(), QStringLiteral("Власов")); // past the end: still the last row
+    query->SetRecNo(1);
+    QCOMPARE(name.AsString(), QStringLiteral("Борисов"));
+    query->Close();
+    QVERIFY(name.IsNull());
+    QCOMPARE(name.AsString(), QString());
+    QCOMPARE(id.AsInteger(), 0);
+    query->Open();
+    QCOMPARE(name.AsString(), QStringLiteral("Антонов"));
 }
 
 void QueryTest::refreshKeepsRow_data() {
