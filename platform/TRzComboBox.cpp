@@ -4,7 +4,6 @@
 #include "Guard.h"
 
 #include <QListView>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -32,7 +31,8 @@ public:
 
 } // namespace
 
-TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent), entries(new QStringListModel(this)) {
+TRzComboBox::TRzComboBox(QWidget* parent)
+    : QComboBox(parent), entries(new PackedStringListModel(this)) {
     setEditable(false);
     // The box's size never depends on its entries, so filling never measures them.
     setSizeAdjustPolicy(AdjustToMinimumContentsLengthWithIcon);
@@ -48,12 +48,12 @@ TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent), entries(new QStri
 }
 
 void TRzComboBox::Clear() {
-    entries->setStringList({});
+    entries->SetEntries({});
     setCurrentIndex(-1);
 }
 
-void TRzComboBox::SetItems(const QStringList& items) {
-    entries->setStringList(items);
+void TRzComboBox::SetItems(PackedStringList items) {
+    entries->SetEntries(std::move(items));
     setCurrentIndex(-1);
 }
 

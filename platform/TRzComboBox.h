@@ -1,11 +1,10 @@
 #pragma once
 
+#include "PackedStringListModel.h"
+
 #include <QComboBox>
-#include <QStringList>
 
 #include <functional>
-
-class QStringListModel;
 
 // A drop-down list the operator cannot type into. OnDropDown runs, through the guard, each time
 // the list is about to open and before it is shown. Entries stay in the order they are given.
@@ -21,11 +20,11 @@ public:
     int ItemIndex() const { return currentIndex(); }
     void SetItemIndex(int index) { setCurrentIndex(index); }
 
-    void Clear();                            // entries, text and selection
-    void SetItems(const QStringList& items); // replaces every entry at once; selects none
+    void Clear();                          // entries, text and selection
+    void SetItems(PackedStringList items); // replaces every entry at once; selects none
 
     void showPopup() override;
 
 private:
-    QStringListModel* entries;
+    PackedStringListModel* entries;
 };

@@ -24,17 +24,20 @@ void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
     combo->Clear();
     query.Open();
     ids.resize(static_cast<std::size_t>(query.RecordCount()));
-    // The entries are gathered first and handed to the box at once: one model reset instead
-    // of one insertion per row keeps a six-figure staff quick to list.
-    QStringList names;
-    names.reserve(query.RecordCount());
+    // The names go into one packed buffer handed to the box at once: one model reset, and no
+    // string object per employee. Both columns are looked up once; a field reads the current row.
+    PackedStringList names;
+    names.Reserve(query.RecordCount());
+    const TMyField id = query.FieldByName(idField);
+    const TMyField text = query.FieldByName(textField);
     query.First();
     for (std::size_t i = 0; !query.Eof(); ++i) {
-        ids[i] = query.FieldByName(idField).AsInteger();
-        names.append(query.FieldByName(textField).AsString());
+        ids[i] = id.AsInteger();
+        names.Append(text.AsString());
         query.Next();
     }
-    combo->SetItems(names);
-    combo->SetItemIndex(names.isEmpty() ? -1 : 0);
+    const bool empty = names.Count() == 0;
+    combo->SetItems(std::move(names));
+    combo->SetItemIndex(empty ? -1 : 0);
     query.Close();
 }

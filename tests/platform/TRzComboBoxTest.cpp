@@ -1,11 +1,24 @@
 #include "TRzComboBox.h"
 #include "MessageBoxRecorder.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 
 #include <stdexcept>
+
+namespace {
+
+PackedStringList Packed(const QStringList& texts) {
+    PackedStringList list;
+    list.Reserve(texts.size());
+    for (const QString& text : texts)
+        list.Append(text);
+    return list;
+}
+
+} // namespace
 
 class TRzComboBoxTest : public QObject {
     Q_OBJECT
@@ -17,7 +30,7 @@ private slots:
         bool shownDuringHandler = true;
         combo.OnDropDown = [&] {
             shownDuringHandler = combo.view()->isVisible();
-            combo.SetItems({"Пётр", "Анна", "Пётр"});
+            combo.SetItems(Packed({"Пётр", "Анна", "Пётр"}));
             combo.SetItemIndex(0);
         };
         combo.showPopup();
@@ -31,11 +44,60 @@ private slots:
         QVERIFY(!combo.isEditable());
     }
 
+    // Every entry reads back in its place, text as given (empty, duplicate, beyond the BMP),
+    // through the box and its model, which nothing can edit; the list opens on the current entry.
+    void entriesReadBack_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("one empty") << QStringList{""};
+        QTest::newRow("duplicates and empties")
+            << QStringList{"Пётр", "", "Анна", "Пётр", "", QString::fromUtf8("Ёж \U0001D538")};
+        QStringList many;
+        many.reserve(100000);
+        for (int i = 0; i < 100000; ++i)
+            many << QStringLiteral("Сотрудник %1").arg(i % 1000 ? i : 0);
+        QTest::newRow("100000") << many;
+    }
+    void entriesReadBack() {
+        QFETCH(QStringList, texts);
+        TRzComboBox combo;
+        QAbstractItemModelTester tester(combo.model());
+        combo.SetItems(Packed({"старый"}));
+        combo.SetItems(Packed(texts));
+        QCOMPARE(combo.count(), texts.size());
+        QCOMPARE(combo.ItemIndex(), -1);
+        QCOMPARE(combo.currentText(), QString());
+        for (int i = 0; i < texts.size(); ++i)
+            if (combo.itemText(i) != texts[i])
+                QFAIL(qPrintable(QStringLiteral("entry %1: %2").arg(i).arg(combo.itemText(i))));
+        if (texts.isEmpty())
+            return;
+
+        const int last = static_cast<int>(texts.size()) - 1;
+        const QModelIndex index = combo.model()->index(last, 0);
+        QCOMPARE(index.data(Qt::EditRole).toString(), texts.last());
+        QVERIFY(!index.data(Qt::ToolTipRole).isValid());
+        QVERIFY(!(index.flags() & Qt::ItemIsEditable));
+        QVERIFY(!combo.model()->setData(index, "x"));
+        combo.SetItemIndex(last);
+        QCOMPARE(combo.currentText(), texts.last());
+        combo.show();
+        combo.showPopup();
+        QVERIFY(combo.view()->isVisible());
+        QCOMPARE(combo.view()->currentIndex().row(), last);
+        QVERIFY(combo.view()->viewport()->rect().intersects(combo.view()->visualRect(index)));
+        combo.hidePopup();
+
+        combo.Clear();
+        QCOMPARE(combo.count(), 0);
+        QCOMPARE(combo.currentText(), QString());
+    }
+
     // A failing handler goes to the default failure box; an emptied list does not open.
     void failingDropDown() {
         MessageBoxRecorder boxes;
         TRzComboBox combo;
-        combo.SetItems({"a", "b"});
+        combo.SetItems(Packed({"a", "b"}));
         combo.SetItemIndex(1);
         combo.show();
         combo.OnDropDown = [&] {
