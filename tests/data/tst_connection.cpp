@@ -1,42 +1,17 @@
 // Connecting and losing the connection, against the test run's servers.
 #include "EMyError.h"
 #include "QueryHelpers.h"
+#include "SilentListener.h"
 #include "TMyConnection.h"
 #include "TestDb.h"
 
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <pwd.h>
 
 namespace {
-
-// A loopback port that takes the TCP connection and then never says a word.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(fd_, 4) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            qFatal("no silent listener");
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(fd_); }
-    unsigned Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-};
 
 QString OsLogin() {
     const passwd* entry = getpwuid(getuid());
@@ -94,6 +69,8 @@ void ConnectionTest::refused() {
     QFETCH(QString, password);
     QFETCH(int, errorCode);
 
+    SilentListener silent;
+    QVERIFY(silent.Port() != 0);
     // An account the OS login would reach with an empty password, made for this case only.
     const QString osLogin = OsLogin();
     const bool asOsLogin =
@@ -103,7 +80,6 @@ void ConnectionTest::refused() {
                 .arg(osLogin)) == QStringList{"0"};
     if (asOsLogin)
         TestDb::Admin(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY ''").arg(osLogin));
-    SilentListener silent;
 
     TMyConnection connection;
     connection.Server = server;

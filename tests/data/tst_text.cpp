@@ -24,12 +24,6 @@ std::unique_ptr<TMyConnection> Connect(const QString& session) {
     return connection;
 }
 
-int Questions(TMyConnection& connection) {
-    return Value(connection, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
-                             "WHERE VARIABLE_NAME = 'QUESTIONS'")
-        .toInt();
-}
-
 } // namespace
 
 class TextTest : public QObject {
@@ -165,7 +159,7 @@ void TextTest::outsideCp1251() {
     QFETCH(QString, codePoint);
     QFETCH(bool, inParameter);
     auto connection = Connect("cp1251");
-    const int before = Questions(*connection);
+    const int before = TestDb::Questions(*connection);
     TMyQuery insert;
     insert.Connection = connection.get();
     insert.SQL.append(inParameter ? "INSERT INTO orv_text.v (t) VALUES (:V0)"
@@ -182,7 +176,7 @@ void TextTest::outsideCp1251() {
     QCOMPARE(message, QStringLiteral("Символ «%1» (%2) нельзя передать серверу в кодировке CP1251")
                           .arg(character, codePoint));
     // Only the counter's own read reached the server.
-    QCOMPARE(Questions(*connection), before + 1);
+    QCOMPARE(TestDb::Questions(*connection), before + 1);
 }
 
 void TextTest::hostileValues_data() {

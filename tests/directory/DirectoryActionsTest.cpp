@@ -12,15 +12,6 @@ const QString Confirm = "Вы действительно хотите удали
 const QString Registered = "Удаление невозможно. Пользователь зарегистрирован";
 const QString InUse = "Обнаружено использование этой записи.\rУдаление невозможно!";
 
-// Statements the server has taken from this connection so far.
-int Questions(TMyConnection* connection) {
-    TMyQuery query;
-    query.Connection = connection;
-    query.SQL.append("SHOW SESSION STATUS LIKE 'Questions'");
-    query.Open();
-    return query.FieldByName("Value").AsInteger();
-}
-
 } // namespace
 
 class DirectoryActionsTest : public QObject {
@@ -159,9 +150,9 @@ private slots:
         MessageBoxRecorder boxes;
         auto form = OpenDirectory(connection.get(), Schema);
         QCOMPARE(form->DBGridEh1->model()->rowCount(), 0);
-        const int before = Questions(connection.get());
+        const int before = TestDb::Questions(*connection);
         form->Button2->click();
-        QCOMPARE(Questions(connection.get()), before + 1); // the count's own query only
+        QCOMPARE(TestDb::Questions(*connection), before + 1); // the count's own query only
         QVERIFY(boxes.boxes.isEmpty());
     }
 

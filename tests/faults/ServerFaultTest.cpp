@@ -2,6 +2,7 @@
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
 #include "../registration/FormFixture.h"
+#include "SilentListener.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
 
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,29 +46,6 @@ bool UseServers(const QString& dir) {
     return true;
 }
 
-// A loopback port whose listener takes connections (the kernel completes them) and never says a
-// word.
-struct SilentListener {
-    int fd = -1;
-    unsigned port = 0;
-    SilentListener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(fd, 8) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port = ntohs(address.sin_port);
-    }
-    ~SilentListener() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // One default-handler box (error icon, program caption) with some text; the window goes on.
 void VerifyFailureBox(const MessageBoxRecorder& boxes, const char* action) {
     QVERIFY2(boxes.boxes.size() == 1, action);
@@ -89,13 +65,6 @@ class ServerFaultTest : public QObject {
     pid_t serverPid = 0;
     std::unique_ptr<TForm1> form;
     int anna = 0;
-
-    void Pick(int id) {
-        for (std::size_t i = 0; i < PersonIds.size(); ++i)
-            if (PersonIds[i] == id)
-                form->RzComboBox1->SetItemIndex(int(i));
-        QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), id);
-    }
 
 private slots:
     void initTestCase() {
@@ -123,7 +92,7 @@ private slots:
         MessageBoxRecorder boxes;
         Connect(*form);
         boxes.boxes.clear();
-        Pick(anna);
+        Pick(*form, anna);
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
 
@@ -151,9 +120,9 @@ private slots:
     // connection time-out with the no-server box.
     void silentPort() {
         SilentListener silent;
-        QVERIFY(silent.port != 0);
+        QVERIFY(silent.Port() != 0);
         MessageBoxRecorder boxes;
-        form->MyConnection1->Port = silent.port;
+        form->MyConnection1->Port = silent.Port();
         form->RzEdit1->setText(TestDb::User());
         form->RzEdit2->setText(TestDb::Password());
         QElapsedTimer clock;
@@ -174,7 +143,7 @@ private slots:
     void stoppedServer() {
         MessageBoxRecorder boxes;
         Connect(*form);
-        Pick(anna);
+        Pick(*form, anna);
         boxes.boxes.clear();
         QCOMPARE(kill(serverPid, SIGKILL), 0);
         for (int i = 0; i < 200 && kill(serverPid, 0) == 0; ++i)

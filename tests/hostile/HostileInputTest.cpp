@@ -7,7 +7,6 @@
 #include "HostileValues.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
-#include "TMyQuery.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
@@ -49,15 +48,6 @@ QString Column(int id, const char* expression) {
         .value(0);
 }
 
-// Statements the server has taken from the form's connection (the reading counts itself).
-int Questions(TMyConnection* connection) {
-    TMyQuery query;
-    query.Connection = connection;
-    query.SQL.append("SHOW SESSION STATUS LIKE 'Questions'");
-    query.Open();
-    return query.FieldByName("Value").AsInteger();
-}
-
 // A refusal of text the connection cannot carry: one error box in Russian naming the set.
 void VerifyEncodingRefusal(const MessageBoxRecorder& boxes) {
     QCOMPARE(boxes.boxes.size(), 1);
@@ -87,13 +77,6 @@ class HostileInputTest : public QObject {
 
     std::unique_ptr<TForm1> form;
     int anna = 0, boris = 0, vera = 0;
-
-    void Pick(int id) {
-        for (std::size_t i = 0; i < PersonIds.size(); ++i)
-            if (PersonIds[i] == id)
-                form->RzComboBox1->SetItemIndex(int(i));
-        QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), id);
-    }
 
     // Every row but `changed` (0: none; updated or inserted) is as it was.
     void VerifyOthers(QStringList before, int changed = 0) {
@@ -201,17 +184,17 @@ private slots:
         Connect(*form);
         boxes.boxes.clear();
         const QStringList before = Digests();
-        Pick(boris);
+        Pick(*form, boris);
         const QString login = isLogin ? value : QString("boris2");
         const QString password = isLogin ? QString("pw") : value;
         form->RzEdit3->setText(login);
         form->RzEdit4->setText(password);
-        const int questions = Questions(form->MyConnection1);
+        const int questions = TestDb::Questions(*form->MyConnection1);
         form->RzButton1->click();
 
         if (!cp1251) {
             VerifyEncodingRefusal(boxes);
-            QCOMPARE(Questions(form->MyConnection1), questions + 1);
+            QCOMPARE(TestDb::Questions(*form->MyConnection1), questions + 1);
             VerifyOthers(before);
             return;
         }
@@ -261,10 +244,10 @@ private slots:
         const QStringList before = Digests();
         form->RzEdit4->setText("old");
         form->RzEdit5->setText(text);
-        const int questions = Questions(form->MyConnection1);
+        const int questions = TestDb::Questions(*form->MyConnection1);
         form->RzButton3->click();
 
-        QCOMPARE(Questions(form->MyConnection1), questions + 1);
+        QCOMPARE(TestDb::Questions(*form->MyConnection1), questions + 1);
         QCOMPARE(Digests(), before);
         const QString password = form->RzEdit4->text();
         if (!valid) {
@@ -306,12 +289,12 @@ private slots:
         const QString position = isName ? QString("техник") : value;
         directory.LabeledEdit1->setText(name);
         directory.LabeledEdit2->setText(position);
-        const int questions = Questions(form->MyConnection1);
+        const int questions = TestDb::Questions(*form->MyConnection1);
         directory.Button1->click();
 
         if (!cp1251) {
             VerifyEncodingRefusal(boxes);
-            QCOMPARE(Questions(form->MyConnection1), questions + 1);
+            QCOMPARE(TestDb::Questions(*form->MyConnection1), questions + 1);
             VerifyOthers(before);
             return;
         }
@@ -361,12 +344,12 @@ private slots:
                 TestDb::Admin("DROP SCHEMA `" + QString(value).replace("`", "``") + "`");
         });
         form->DB->setText(value);
-        const int questions = Questions(form->MyConnection1);
+        const int questions = TestDb::Questions(*form->MyConnection1);
         OpenPicker(*form);
 
         if (!cp1251) {
             VerifyEncodingRefusal(boxes);
-            QCOMPARE(Questions(form->MyConnection1), questions + 1);
+            QCOMPARE(TestDb::Questions(*form->MyConnection1), questions + 1);
         } else if (exists) {
             QVERIFY(boxes.boxes.isEmpty());
             QCOMPARE(Entries(form->RzComboBox1), QStringList({"Отмеченный"}));

@@ -40,6 +40,14 @@ inline QStringList Entries(const TRzComboBox* combo) {
     return entries;
 }
 
+// Selects the picker's entry of the employee with that prs_id.
+inline void Pick(TForm1& form, int id) {
+    for (std::size_t i = 0; i < PersonIds.size(); ++i)
+        if (PersonIds[i] == id)
+            form.RzComboBox1->SetItemIndex(int(i));
+    QCOMPARE(PersonIds.at(form.RzComboBox1->ItemIndex()), id);
+}
+
 // Opens the picker's list as the operator does, which refills it first, and closes it again.
 inline void OpenPicker(TForm1& form) {
     form.RzComboBox1->showPopup();

@@ -1,7 +1,5 @@
 #include "FormFixture.h"
 
-#include "TMyQuery.h"
-
 #include <QCryptographicHash>
 
 namespace {
@@ -45,15 +43,6 @@ Row ReadRow(int id) {
     return {column("prs_login"), column("prs_reg"), column("prs_password"),
             column("prs_login IS NULL") == "1"};
 }
-
-// The server's count of statements on the form's own connection (counts the reading itself).
-int Questions(TForm1& form) {
-    TMyQuery query;
-    query.Connection = form.MyConnection1;
-    query.SQL.append("SHOW SESSION STATUS LIKE 'Questions'");
-    query.Open();
-    return query.FieldByName("Value").AsString().toInt();
-}
 } // namespace
 
 class RegisterTest : public QObject {
@@ -61,14 +50,6 @@ class RegisterTest : public QObject {
 
     std::unique_ptr<TForm1> form;
     int anna = 0, boris = 0;
-
-    // Picks the employee by id among the picker's entries.
-    void Pick(int id) {
-        for (std::size_t i = 0; i < PersonIds.size(); ++i)
-            if (PersonIds[i] == id)
-                form->RzComboBox1->SetItemIndex(int(i));
-        QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), id);
-    }
 
 private slots:
     void init() {
@@ -99,7 +80,7 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, password);
         MessageBoxRecorder boxes;
-        Pick(boris);
+        Pick(*form, boris);
         form->RzEdit3->setText(login);
         form->RzEdit4->setText(password);
         form->RzButton1->click();
@@ -126,7 +107,7 @@ private slots:
 
     void reRegistrationReplaces() {
         MessageBoxRecorder boxes;
-        Pick(anna);
+        Pick(*form, anna);
         form->RzEdit3->setText("first");
         form->RzEdit4->setText("one");
         form->RzButton1->click();
@@ -141,7 +122,7 @@ private slots:
 
     void generatedPasswordIsStored() {
         MessageBoxRecorder boxes;
-        Pick(anna);
+        Pick(*form, anna);
         form->RzEdit3->setText("anna");
         form->RzButton3->click();
         const QString password = form->RzEdit4->text();
@@ -153,7 +134,7 @@ private slots:
     void failureLeavesRowAlone() {
         MessageBoxRecorder boxes;
         BusyBoxWatch watch;
-        Pick(anna);
+        Pick(*form, anna);
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
         form->DB->setText("reg_missing");
@@ -194,10 +175,10 @@ private slots:
 
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
-        const int a = Questions(*form);
-        const int b = Questions(*form);
+        const int a = TestDb::Questions(*form->MyConnection1);
+        const int b = TestDb::Questions(*form->MyConnection1);
         form->RzButton1->click();
-        const int c = Questions(*form);
+        const int c = TestDb::Questions(*form->MyConnection1);
 
         QCOMPARE(c - b, b - a);
         QCOMPARE(boxes.boxes.size(), 1);

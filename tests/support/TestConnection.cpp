@@ -15,4 +15,13 @@ std::unique_ptr<TMyConnection> OperatorConnection(bool connect, QObject* owner) 
     return connection;
 }
 
+int Questions(TMyConnection& connection) {
+    int questions = -1;
+    connection.Request("SHOW SESSION STATUS LIKE 'Questions'",
+                       [&questions](char** cells, const unsigned long* lengths) {
+                           questions = QByteArray(cells[1], qsizetype(lengths[1])).toInt();
+                       });
+    return questions;
+}
+
 } // namespace TestDb

@@ -38,5 +38,7 @@ int AddPerson(const QString& schema, const QString& name, const QString& positio
 
 // A connection of the operator user to the plain server, not yet connected unless connect.
 std::unique_ptr<TMyConnection> OperatorConnection(bool connect = true, QObject* owner = nullptr);
+// The server's count of statements taken on this connection so far; the reading counts itself.
+int Questions(TMyConnection& connection);
 
 } // namespace TestDb
