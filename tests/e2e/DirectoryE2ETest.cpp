@@ -10,15 +10,12 @@
 
 namespace {
 
-const QString DirectoryTitle = "^Справочник \"Сотрудники\"$";
 const QString ConfirmTitle = "^Орвалин: подтверждение удаления$";
 
-const QRect PlusButton(424, 102, 25, 21); // in the main window
-// Places in the directory's client area; the first data row lies just under the titles.
+// Places in the directory's client area that only this test uses; the first data row lies just
+// under the titles.
 const QPoint FirstRow(100, 30);
-const QRect NameBox(8, 272, 169, 21);
 const QRect PositionBox(192, 272, 121, 21);
-const QRect AddButton(400, 272, 75, 25);
 const QRect DeleteButton(480, 272, 75, 25);
 
 } // namespace
@@ -37,8 +34,8 @@ class DirectoryE2ETest : public QObject {
     // Presses "+" and returns the directory once it shows at its size.
     static std::optional<ShownWindow> OpenDirectory(const ProgramDriver& program,
                                                     const ShownWindow& main) {
-        program.Click(main, PlusButton);
-        const std::optional<ShownWindow> directory = program.WaitForWindow(DirectoryTitle);
+        program.Click(main, MainWindow::PlusButton);
+        const std::optional<ShownWindow> directory = program.WaitForWindow(DirectoryWindow::Title);
         if (directory && directory->area.size() != QSize(561, 305))
             return {};
         return directory;
@@ -68,11 +65,11 @@ private slots:
         QVERIFY(qAbs(directory->area.x() - (screen.width() - 561) / 2) <= 8);
         QVERIFY(qAbs(directory->area.y() - (screen.height() - 305) / 2) <= 30);
 
-        program.Click(*directory, NameBox);
+        program.Click(*directory, DirectoryWindow::NameBox);
         program.Type("Иванов Иван");
         program.Click(*directory, PositionBox);
         program.Type("техник");
-        program.Click(*directory, AddButton);
+        program.Click(*directory, DirectoryWindow::AddButton);
         QTRY_COMPARE_WITH_TIMEOUT(Names(), QString("Андреева Анна, Борисов Борис, Иванов Иван"),
                                   10000);
         QCOMPARE(server
@@ -90,11 +87,11 @@ private slots:
 
         // Closing hands control back to the main window; "+" opens a fresh directory.
         QVERIFY(program.RequestClose(directory->id));
-        QVERIFY2(program.WaitForWindows(DirectoryTitle, 0), "the directory did not close");
+        QVERIFY2(program.WaitForWindows(DirectoryWindow::Title, 0), "the directory did not close");
         const std::optional<ShownWindow> again = OpenDirectory(program, *main);
         QVERIFY2(again, "the directory did not open again");
         QVERIFY(program.RequestClose(again->id));
-        QVERIFY(program.WaitForWindows(DirectoryTitle, 0));
+        QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
         QVERIFY(program.Running());
     }
 };

@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -64,8 +66,23 @@ ProgramDriver::~ProgramDriver() {
     }
 }
 
+void ProgramDriver::UseHome(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        env.insert(name, home + "/" + name);
+        QDir().mkpath(env.value(name));
+    }
+    // Qt wants a runtime folder that only its owner may enter.
+    QFile::setPermissions(env.value("XDG_RUNTIME_DIR"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program.setProcessEnvironment(env);
+}
+
 std::optional<ShownWindow> ProgramDriver::Start(const QStringList& args) {
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(keepOutput ? QProcess::SeparateChannels
+                                             : QProcess::ForwardedChannels);
     program.start(ORVALIN_PROGRAM, args);
     if (!program.waitForStarted())
         return {};
@@ -76,6 +93,15 @@ int ProgramDriver::WaitForExit() {
     if (program.state() != QProcess::NotRunning && !program.waitForFinished(10000))
         return -1;
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+bool ProgramDriver::Kill() {
+    program.kill();
+    return program.waitForFinished(5000);
+}
+
+QByteArray ProgramDriver::Output() {
+    return program.readAllStandardOutput() + program.readAllStandardError();
 }
 
 QSize ProgramDriver::ScreenSize() const {
@@ -144,6 +170,13 @@ void ProgramDriver::Keys(const QStringList& keys) const {
     QTest::qWait(150);
 }
 
+void ProgramDriver::Retype(const ShownWindow& window, const QRect& control,
+                           const QString& text) const {
+    Click(window, control);
+    Keys({"ctrl+a", "BackSpace"});
+    Type(text);
+}
+
 QString ProgramDriver::CopyAll() const {
     Keys({"ctrl+a", "ctrl+c"});
     QString text;
@@ -172,15 +205,10 @@ void ProgramDriver::AnswerBox(const QString& title, const QString& besides) cons
 void ProgramDriver::Connect(const ShownWindow& main, const QString& database, const QString& user,
                             const QString& password) const {
     using namespace MainWindow;
-    Click(main, ServerBox);
-    Type("127.0.0.1");
-    Click(main, DbBox);
-    Type(database);
-    Click(main, UserBox);
-    Keys({"ctrl+a", "BackSpace"});
-    Type(user);
-    Click(main, PasswordBox);
-    Type(password);
+    Retype(main, ServerBox, "127.0.0.1");
+    Retype(main, DbBox, database);
+    Retype(main, UserBox, user);
+    Retype(main, PasswordBox, password);
     Click(main, ConnectButton);
-    AnswerBox(Title, main.id); // "Соединение успешно установлено!"
+    AnswerBox(Title, main.id);
 }

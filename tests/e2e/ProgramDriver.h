@@ -25,7 +25,7 @@ struct ShownWindow {
     QRect area;
 };
 
-// The main window's caption and the places in its client area.
+// The main window's caption and the places in its client area that more than one test uses.
 namespace MainWindow {
 inline const QString Title = "^Orvalin_registrator$";
 inline const QRect ServerBox(48, 14, 97, 21);
@@ -33,7 +33,18 @@ inline const QRect DbBox(208, 14, 97, 21);
 inline const QRect UserBox(48, 48, 97, 21);
 inline const QRect PasswordBox(208, 48, 97, 21);
 inline const QRect ConnectButton(336, 48, 107, 25);
+inline const QRect PlusButton(424, 102, 25, 21);
+inline const QRect LoginBox(120, 134, 177, 21);
+inline const QRect NewPasswordBox(120, 166, 73, 21);
+inline const QRect RegisterButton(344, 216, 105, 49);
 } // namespace MainWindow
+
+// The employee directory's caption and the places in its client area that more than one test uses.
+namespace DirectoryWindow {
+inline const QString Title = "^Справочник \"Сотрудники\"$";
+inline const QRect NameBox(8, 272, 169, 21);
+inline const QRect AddButton(400, 272, 75, 25);
+} // namespace DirectoryWindow
 
 class ProgramDriver {
 public:
@@ -42,11 +53,22 @@ public:
     ProgramDriver(const ProgramDriver&) = delete;
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
+    // Gives the program a home folder of its own (HOME, the XDG folders and TMPDIR inside it), so
+    // that whatever it writes lands there. Before Start.
+    void UseHome(const QString& home);
+    // Keeps what the program writes to stdout and stderr for Output() instead of passing it on.
+    // Before Start.
+    void KeepOutput() { keepOutput = true; }
+
     // Starts the program and waits for its main window; nothing when it does not show.
     std::optional<ShownWindow> Start(const QStringList& args = {});
     bool Running() const { return program.state() == QProcess::Running; }
     // The exit code once the program has ended by itself; -1 when it crashed or still runs.
     int WaitForExit();
+    // Ends the program at once, as a crash would; true once it is gone.
+    bool Kill();
+    // What it has written so far, with KeepOutput.
+    QByteArray Output();
 
     QSize ScreenSize() const;
     // Ids of the shown windows whose caption matches the regular expression `title`.
@@ -65,16 +87,20 @@ public:
     }
     void Type(const QString& text) const;
     void Keys(const QStringList& keys) const;
+    // Empties the box at `control` and types `text` into it.
+    void Retype(const ShownWindow& window, const QRect& control, const QString& text) const;
     // Selects the whole text of the focused box and returns it as copied to the clipboard.
     QString CopyAll() const;
     // Answers the box with that caption by Enter, its default button. `besides` is a window with
     // the same caption that is not the box.
     void AnswerBox(const QString& title, const QString& besides = {}) const;
 
-    // Fills in the main window's connection boxes, presses "Подключиться!" and answers the box.
+    // Fills in the main window's connection boxes, presses "Подключиться!" and answers the box it
+    // shows, whether it says connected or refused.
     void Connect(const ShownWindow& main, const QString& database, const QString& user,
                  const QString& password) const;
 
 private:
     QProcess program;
+    bool keepOutput = false;
 };

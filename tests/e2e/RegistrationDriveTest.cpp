@@ -12,13 +12,10 @@
 
 namespace {
 
-// Places in the main window's client area besides the connection boxes.
+// Places in the main window's client area that only this test uses.
 const QRect Picker(120, 102, 305, 21);
-const QRect LoginBox(120, 134, 177, 21);
-const QRect NewPasswordBox(120, 166, 73, 21);
 const QRect LengthBox(264, 166, 33, 21);
 const QRect GenerateButton(320, 166, 129, 25);
-const QRect RegisterButton(344, 216, 105, 49);
 
 } // namespace
 
@@ -51,19 +48,17 @@ private slots:
         program.Click(*main, Picker);
         program.Keys({"Down", "Return"});
 
-        program.Click(*main, LoginBox);
+        program.Click(*main, MainWindow::LoginBox);
         program.Type("bborisov");
-        program.Click(*main, LengthBox);
-        program.Keys({"ctrl+a", "BackSpace"});
-        program.Type("10");
+        program.Retype(*main, LengthBox, "10");
         program.Click(*main, GenerateButton);
 
-        program.Click(*main, NewPasswordBox);
+        program.Click(*main, MainWindow::NewPasswordBox);
         const QString generated = program.CopyAll();
         QVERIFY2(QRegularExpression("^[A-Za-z]{10}$").match(generated).hasMatch(),
                  qPrintable(generated));
 
-        program.Click(*main, RegisterButton);
+        program.Click(*main, MainWindow::RegisterButton);
         program.AnswerBox(MainWindow::Title, main->id); // "Учетная запись успешно добавлена!"
 
         const RunResult row = server.Sql("SELECT prs_name, prs_login, prs_reg, prs_password FROM "

@@ -46,3 +46,8 @@ RunResult Server3306::Sql(const QString& sql) const {
     return Run("mariadb", {"--no-defaults", "--socket=" + socket, "-uroot", "-N", "-B",
                            "--default-character-set=utf8mb4", "-e", sql});
 }
+
+pid_t Server3306::Pid() const {
+    QFile file(dir + "/server.pid");
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 class Server3306 {
 public:
     static constexpr int PortTaken = 3; // what Start gives when anything holds the port
@@ -24,6 +26,8 @@ public:
     // The operator's login over TCP.
     const QString& User() const { return user; }
     const QString& Password() const { return password; }
+    // The server process, to stop and resume it; 0 when not started.
+    pid_t Pid() const;
 
     // Runs statements as root over the socket; rows by lines, columns split by tabs.
     RunResult Sql(const QString& sql) const;
