@@ -185,4 +185,4 @@ void QueryTest::dataSource() {
 }
 
 QTEST_GUILESS_MAIN(QueryTest)
-#include "tst_query.moc"
+#include "QueryTest.moc"

@@ -282,4 +282,4 @@ void TextTest::schemaNames() {
 }
 
 QTEST_GUILESS_MAIN(TextTest)
-#include "tst_text.moc"
+#include "TextTest.moc"

@@ -155,4 +155,4 @@ void ConnectionTest::lostConnection() {
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)
-#include "tst_connection.moc"
+#include "ConnectionTest.moc"
