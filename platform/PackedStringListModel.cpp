@@ -1,5 +1,6 @@
 #include "PackedStringListModel.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -8,6 +9,14 @@ void PackedStringList::Append(QStringView text) {
     if (size > std::numeric_limits<std::uint32_t>::max() ||
         ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error("Слишком длинный список");
+    if (size > units_.capacity() && ends_.size() >= 64) {
+        // Past a sample, grown at once to what it projects for every reserved entry, an eighth to
+        // spare: doubling would copy, and fault in, the whole buffer again at every step.
+        const std::size_t entries = std::max(ends_.capacity(), ends_.size() + 1);
+        const std::size_t projected = size * entries / (ends_.size() + 1);
+        units_.reserve(std::min<std::size_t>(std::max(projected + projected / 8, 2 * size),
+                                             std::numeric_limits<std::uint32_t>::max()));
+    }
     units_.insert(units_.end(), text.utf16(), text.utf16() + text.size());
     ends_.push_back(static_cast<std::uint32_t>(size));
 }

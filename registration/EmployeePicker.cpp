@@ -36,8 +36,7 @@ void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
         names.Append(text.AsString());
         query.Next();
     }
-    const bool empty = names.Count() == 0;
     combo->SetItems(std::move(names));
-    combo->SetItemIndex(empty ? -1 : 0);
+    combo->SetItemIndex(combo->count() ? 0 : -1);
     query.Close();
 }
