@@ -115,7 +115,6 @@ struct TMyQuery::Rows {
             if (field[i].flags & PRI_KEY_FLAG)
                 keys.push_back(static_cast<int>(i));
         }
-        rows.shrink_to_fit();
     }
 
     static std::size_t VarintSize(std::uint64_t value) {
@@ -192,11 +191,21 @@ struct TMyQuery::Rows {
         for (int row = 0; row < Count(); ++row) {
             bool same = true;
             for (std::size_t k = 0; same && k < keys.size(); ++k)
-                same = Value(row, keys[k]) == key[k];
+                same = Holds(row, keys[k], key[k]);
             if (same)
                 return row;
         }
         return 0;
+    }
+
+    // Compared in place: a refresh walks every row, and a copy per cell would cost a heap block.
+    bool Holds(int row, int column, const std::optional<QByteArray>& value) const {
+        const char* data;
+        unsigned long length;
+        if (!Cell(row, column, data, length))
+            return !value;
+        return value && static_cast<qsizetype>(length) == value->size() &&
+               std::memcmp(data, value->constData(), length) == 0;
     }
 };
 
@@ -259,6 +268,7 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
         throw EMyError(0, "Запрос не вернул набора строк");
     // The set after the request: a request that starts by changing it gets its rows in the new one.
     rows->Fields(fields.get(), Connection->Codec());
+    rows->rows.shrink_to_fit(); // the row index is final now
     return rows;
 }
 
