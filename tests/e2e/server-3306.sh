@@ -7,6 +7,7 @@ set -euo pipefail
 action=${1:?usage: server-3306.sh start|stop DIR}
 dir=${2:?usage: server-3306.sh start|stop DIR}
 marker=.orvalin-e2e-db
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../scripts/lib/mariadb-server.sh"
 
 stop() {
     [[ -e $dir/$marker ]] || return 0
@@ -14,9 +15,7 @@ stop() {
     if [[ -s $dir/server.pid ]]; then
         pid=$(<"$dir/server.pid")
         if grep -qa -- "$dir" "/proc/$pid/cmdline" 2>/dev/null; then
-            kill -TERM "$pid" 2>/dev/null || true
-            for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-            kill -KILL "$pid" 2>/dev/null || true
+            mdb_stop "$pid"
         fi
     fi
     rm -rf -- "$dir"
@@ -48,23 +47,8 @@ chmod 700 "$dir"
 touch "$dir/$marker"
 dir=$(cd "$dir" && pwd)
 
-as_root=()
-[[ $(id -u) -eq 0 ]] && as_root=(--user=root)
-common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32M "${as_root[@]}")
-mariadb-install-db "${common[@]}" --skip-test-db --auth-root-authentication-method=normal \
-    --datadir="$dir/data" >"$dir/install.log" 2>&1 ||
-    { tail -n 20 "$dir/install.log" >&2; exit 1; }
-
-setsid mariadbd "${common[@]}" --datadir="$dir/data" --socket="$dir/sock" --port=3306 \
-    --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$dir/tmp" \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci --skip-log-bin \
-    --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" </dev/null >/dev/null 2>&1 &
-echo $! >"$dir/server.pid"
-for ((i = 0; i < 300; i++)); do
-    mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1 && break
-    sleep 0.05
-done
-((i < 300)) || { tail -n 20 "$dir/error.log" >&2; exit 1; }
+mdb_install "$dir" || exit 1
+mdb_start "$dir" 3306 || exit 1
 
 # root over the socket only; the operator over TCP with a throwaway password.
 password=$(openssl rand -hex 16)

@@ -6,6 +6,7 @@ set -euo pipefail
 
 dir=${1:?usage: db-start.sh DIR}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/lib/mariadb-server.sh"
 marker=.orvalin-testdb
 
 # Leftovers of an earlier run are stopped and removed; a foreign folder is never removed.
@@ -43,11 +44,6 @@ refused_user=orv_refused
 refused_password=$(openssl rand -hex 16)
 root_password=$(openssl rand -hex 16)
 
-as_root=()
-[[ $(id -u) -eq 0 ]] && as_root=(--user=root)
-# Used both to create the data folder and to run the server.
-common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32M "${as_root[@]}")
-
 make_certs() {
     local t=$dir/tls
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvalin test CA" \
@@ -59,45 +55,14 @@ make_certs() {
         -days 2 -extfile "$t/ext.cnf" -out "$t/server-cert.pem" 2>/dev/null
 }
 
-client_cnf() { printf '[client]\nuser=root\npassword=%s\nsocket=%s\n' "$root_password" "$dir/$1/sock"; }
 sql() { mariadb --defaults-file="$dir/$1/client.cnf" --default-character-set=utf8mb4; }
 
 # run_server NAME PORT [EXTRA SERVER OPTIONS]: starts one server on its data folder and prepares it.
 run_server() {
     local name=$1 port=$2
     shift 2
-    local d=$dir/$name
-    mkdir -p "$d/tmp"
-    # Own session, no inherited descriptors: ctest must not wait on the server.
-    setsid mariadbd "${common[@]}" --datadir="$d/data" --socket="$d/sock" --port="$port" \
-        --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$d/tmp" \
-        --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-        --innodb-flush-log-at-trx-commit=2 --innodb-fast-shutdown=3 --skip-log-bin \
-        --pid-file="$d/mariadbd.pid" --log-error="$d/error.log" "$@" \
-        </dev/null >/dev/null 2>&1 &
-    local pid=$! i
-    echo "$pid" >"$d/server.pid"
-    for ((i = 0; i < 300; i++)); do
-        mariadb-admin --no-defaults --socket="$d/sock" -uroot ping >/dev/null 2>&1 && break
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "db-start: the $name server stopped while starting:" >&2
-            tail -n 20 "$d/error.log" >&2
-            return 1
-        fi
-        sleep 0.05
-    done
-    if ((i == 300)); then
-        echo "db-start: the $name server did not answer within 15 s" >&2
-        tail -n 20 "$d/error.log" >&2
-        return 1
-    fi
-    # root: a password at once and the socket only (the data folder also made root@127.0.0.1 etc.).
-    mariadb --no-defaults --socket="$d/sock" -uroot <<SQL
-ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_password';
-DELETE FROM mysql.global_priv WHERE User = 'root' AND Host <> 'localhost';
-FLUSH PRIVILEGES;
-SQL
-    client_cnf "$name" >"$d/client.cnf"
+    mdb_start "$dir/$name" "$port" "$@" || { echo "db-start: the $name server failed" >&2; return 1; }
+    mdb_lock_root "$dir/$name" "$root_password"
     sql "$name" <<SQL
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password',
             '$user'@'localhost' IDENTIFIED BY '$password',
@@ -114,12 +79,8 @@ mkdir -p "$dir/plain" "$dir/tls"
 make_certs &
 certs_job=$!
 # One data folder is created and copied: creating takes most of the start time.
-# Its own tmpdir too: a starting server clears the temporary tables it finds in its tmpdir.
-mkdir -p "$dir/plain/tmp"
-if ! mariadb-install-db "${common[@]}" --skip-test-db --auth-root-authentication-method=normal \
-    --datadir="$dir/plain/data" --tmpdir="$dir/plain/tmp" >"$dir/plain/install.log" 2>&1; then
-    echo "db-start: creating the data folder failed:" >&2
-    tail -n 20 "$dir/plain/install.log" >&2
+if ! mdb_install "$dir/plain"; then
+    echo "db-start: creating the data folder failed" >&2
     exit 1
 fi
 cp -a "$dir/plain/data" "$dir/tls/data"
