@@ -171,7 +171,6 @@ void TextTest::charsetFollowedOnFailure() {
     connection->ExecuteDirect("SET NAMES " + from);
     QVERIFY_THROWS_EXCEPTION(EMyError,
                              connection->ExecuteDirect("SET NAMES " + to + "; SELECT nosuch"));
-    QCOMPARE(Value(*connection, "SELECT @@character_set_client"), to);
 
     // Ш (0xD8 in CP1251) and ш (0xF8; UTF-8 D1 88) and the like come out wrong in the other set.
     const QString name = QStringLiteral("Шишкин Щукарь «№1» — €");
@@ -180,8 +179,10 @@ void TextTest::charsetFollowedOnFailure() {
     insert.SQL.append(PersonTable::Insertion(Schema));
     insert.Params(0).SetAsString(name);
     insert.Params(1).SetAsString(QStringLiteral("Ёлочник"));
+    // Straight after the failure: any request in between would bring the encoding back in line.
     insert.Execute();
     const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    QCOMPARE(Value(*connection, "SELECT @@character_set_client"), to);
     QCOMPARE(
         TestDb::AdminColumn(
             "SELECT HEX(CONVERT(prs_name USING cp1251)) FROM orv_text.dm_person WHERE prs_id = " +
