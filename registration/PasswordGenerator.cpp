@@ -9,9 +9,9 @@
 #include <cmath>
 
 namespace {
-// Far beyond any password a person types or reads out, and the longest the box is measured to
-// show within a second (bench: a million letters in 0.6 to 0.7 s); unbounded, 100,000,000 letters
-// took 2.2 GB and froze the window, and 2,147,483,647 could not be allocated at all.
+// Far beyond any password a person types or reads out, and the longest the bench measures the box
+// filling within a second (a million letters: 0.2 to 0.7 s); unbounded, 100,000,000 letters took
+// 2.2 GB and froze the window, and 2,147,483,647 could not be allocated at all.
 constexpr std::int32_t MaxPasswordLength = 1'000'000;
 } // namespace
 
