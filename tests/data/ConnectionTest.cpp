@@ -58,6 +58,11 @@ void ConnectionTest::refused_data() {
     QTest::newRow("option in host") << "host=127.0.0.1" << 0 << user << password << 2003;
     QTest::newRow("URL as host") << "mysql://127.0.0.1" << 0 << user << password << 2003;
     QTest::newRow("server that never answers") << "127.0.0.1" << -1 << user << password << 2003;
+    // Refused by the access layer (number 0) before anything is sent: the login speaks CP1251.
+    QTest::newRow("user name outside CP1251")
+        << "127.0.0.1" << closed << user + QStringLiteral("😀") << password << 0;
+    QTest::newRow("password outside CP1251")
+        << "127.0.0.1" << closed << user << QStringLiteral("Пароль中") << 0;
     QTest::newRow("locked account")
         << "127.0.0.1" << 0 << TestDb::RefusedUser() << TestDb::RefusedPassword() << 4151;
 }

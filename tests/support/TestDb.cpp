@@ -99,6 +99,9 @@ unsigned Port() {
 unsigned TlsPort() {
     return EnvPort("ORVALIN_TEST_TLS_PORT");
 }
+unsigned LaxPort() {
+    return EnvPort("ORVALIN_TEST_LAX_PORT");
+}
 QString User() {
     return Env("ORVALIN_TEST_USER");
 }

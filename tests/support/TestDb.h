@@ -14,6 +14,7 @@ namespace TestDb {
 
 unsigned Port();       // ORVALIN_TEST_PORT: the plain server
 unsigned TlsPort();    // ORVALIN_TEST_TLS_PORT: the server that offers TLS
+unsigned LaxPort();    // ORVALIN_TEST_LAX_PORT: the server with an empty SQL mode
 QString User();        // ORVALIN_TEST_USER: operator with a password
 QString Password();    // ORVALIN_TEST_PASSWORD
 QString RefusedUser(); // ORVALIN_TEST_REFUSED_USER: right password, refused (account locked)
