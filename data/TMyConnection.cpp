@@ -1,6 +1,10 @@
 #include "TMyConnection.h"
 
+#include "ConnectSecurity.h"
 #include "EMyError.h"
+#include "SecretWipe.h"
+
+#include <QScopeGuard>
 
 #include <mysql.h>
 
@@ -66,6 +70,8 @@ void TMyConnection::SetConnected(bool value) {
     }
     if (d->handle)
         return;
+    // However the attempt ends, the password's copies of ours go with it.
+    const auto wipePassword = qScopeGuard([this] { WipeSecret(Password); });
 
     // Connector/C gives a host text meaning beyond one host: a comma makes a list of hosts to
     // try, ";" or "=" a connection string whose options (plugin_dir, default_auth, ...) override
@@ -97,12 +103,18 @@ void TMyConnection::SetConnected(bool value) {
     mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
     // No read or write time-out: a slow server makes the action wait, never fail half-way.
+    ApplyConnectSecurity(handle.get(), Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
     const QByteArray user = Username.toUtf8();
-    const QByteArray password = Password.toUtf8();
-    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
-                            nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS)) {
+    QByteArray password = Password.toUtf8();
+    const bool connected =
+        mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
+                           nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS) != nullptr;
+    // The library keeps its own copy only to reconnect, which this connection never does.
+    WipeSecret(handle->passwd);
+    WipeSecret(password);
+    if (!connected) {
         const unsigned error = mysql_errno(handle.get());
         throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
                        mysql_error(handle.get()));
