@@ -1,7 +1,5 @@
 #include "SecretWipe.h"
 
-#include <cstring>
-
 #include <string.h> // explicit_bzero: a store the compiler may not drop
 
 void WipeSecret(QByteArray& bytes) {
@@ -18,5 +16,5 @@ void WipeSecret(QString& text) {
 
 void WipeSecret(char* text) {
     if (text)
-        explicit_bzero(text, std::strlen(text));
+        explicit_bzero(text, strlen(text));
 }

@@ -18,7 +18,8 @@ struct TlsPolicy {
     // Reads a policy file: no file, no requirement. The file accepts "ssl-ca = PATH" and
     // "ssl-capath = PATH" only, so nothing in it can change where or how the program connects or
     // authenticates. A file that is there but cannot be read or holds anything else raises
-    // ETlsPolicyError: the site asked for verified TLS, and guessing what it meant would not be.
+    // ETlsPolicyError: the site asked for verified TLS, so a file we cannot follow must not end
+    // in an unverified connection.
     static TlsPolicy Read(const QString& path);
 };
 

@@ -69,19 +69,24 @@ private slots:
     }
 
     // No core file, and other programs of its user may not attach to it or read its memory: the
-    // kernel hands a process that is not dumpable's /proc files to root. Run as a user other
-    // than root, where that shows.
+    // /proc files of a process that is not dumpable belong to root. Run as a user other than
+    // root, where that shows.
     void notDumpable() {
         ProgramDriver program;
         QTemporaryDir home(QDir::tempPath() + "/orvalin-home-XXXXXX");
         QVERIFY(home.isValid());
+        program.UseHome(home.path());
         unsigned uid = geteuid();
         if (uid == 0) {
             uid = 65534; // nobody
-            QVERIFY(chown(home.path().toLocal8Bit().constData(), uid, uid) == 0);
             program.RunAs(uid, uid);
+            QStringList folders{home.path()};
+            for (const QString& name :
+                 QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                folders.append(home.filePath(name));
+            for (const QString& folder : folders)
+                QVERIFY(chown(folder.toLocal8Bit().constData(), uid, uid) == 0);
         }
-        program.UseHome(home.path());
         const std::optional<ShownWindow> main = program.Start();
         QVERIFY2(main, "the main window did not appear");
         const QString proc = QString("/proc/%1/").arg(program.Pid());
