@@ -172,7 +172,9 @@ void ConnectionTest::passwordNotKept() {
     QFETCH(QString, password);
     QFETCH(bool, connects);
     auto connection = TestDb::OperatorConnection(false);
-    connection->Password = password;
+    // The text shares its buffer with the caller's (a box's) copy, which must stay as it was.
+    const QString typed(password.constData(), password.size());
+    connection->Password = typed;
     try {
         connection->SetConnected(true);
     } catch (const EMyError& error) {
@@ -180,6 +182,7 @@ void ConnectionTest::passwordNotKept() {
     }
     QCOMPARE(connection->Connected(), connects);
     QVERIFY(connection->Password.isEmpty());
+    QCOMPARE(typed, password);
     if (connects) {
         const char* kept = connection->Handle()->passwd;
         QVERIFY(!kept || !*kept);
