@@ -176,33 +176,39 @@ private slots:
     }
 
     void refusalsTold_data() {
-        QTest::addColumn<bool>("fakeServer"); // else a relay stripping TLS, with the policy
+        QTest::addColumn<QString>("peer"); // fake server, stripping relay, relay
+        QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("text");
+        const QString tls = "Не удалось установить защищённое соединение с сервером. Пароль не "
+                            "отправлен!";
         QTest::newRow("switch to clear password")
-            << true << "Сервер потребовал передать пароль открытым текстом. Пароль не отправлен!";
-        QTest::newRow("TLS stripped") << false
-                                      << "Не удалось установить защищённое соединение с сервером. "
-                                         "Пароль не отправлен!";
+            << "fake server" << QString()
+            << "Сервер потребовал передать пароль открытым текстом. Пароль не отправлен!";
+        QTest::newRow("TLS stripped") << "stripping relay" << TestDb::TlsCaFile() << tls;
+        QTest::newRow("certificate from another CA") << "relay" << TestDb::OtherCaFile() << tls;
     }
     // The main window names the refusal; the window stays not connected.
     void refusalsTold() {
-        QFETCH(bool, fakeServer);
+        QFETCH(QString, peer);
+        QFETCH(QString, caFile);
         QFETCH(QString, text);
-        std::unique_ptr<WirePeer> peer;
-        if (fakeServer)
-            peer = std::make_unique<FakeMysqlServer>("mysql_clear_password");
+        std::unique_ptr<WirePeer> path;
+        if (peer == "fake server")
+            path = std::make_unique<FakeMysqlServer>("mysql_clear_password");
         else
-            peer = std::make_unique<WireRelay>(TestDb::TlsPort(), true);
+            path = std::make_unique<WireRelay>(TestDb::TlsPort(), peer == "stripping relay");
         auto form = NewForm();
-        form->MyConnection1->Port = peer->Port();
-        form->MyConnection1->Tls = fakeServer ? TlsPolicy() : Verified();
+        form->MyConnection1->Port = path->Port();
+        TlsPolicy policy;
+        policy.CaFile = caFile;
+        form->MyConnection1->Tls = policy;
         MessageBoxRecorder boxes;
         form->RzEdit1->setText(TestDb::User());
         form->RzEdit2->setText(TestDb::Password());
         form->RzButton2->click();
         const bool connected = form->MyConnection1->Connected();
         form->MyConnection1->SetConnected(false);
-        QVERIFY(!peer->Received().contains(TestDb::Password().toUtf8()));
+        QVERIFY(!path->Received().contains(TestDb::Password().toUtf8()));
         QVERIFY(!connected);
         QVERIFY(form->RzButton2->isEnabled());
         QCOMPARE(boxes.boxes.size(), 1);
