@@ -1,6 +1,10 @@
 #include "TMyConnection.h"
 
+#include "ConnectSecurity.h"
 #include "EMyError.h"
+#include "SecretWipe.h"
+
+#include <QScopeGuard>
 
 #include <mysql.h>
 
@@ -89,6 +93,8 @@ void TMyConnection::SetConnected(bool value) {
     }
     if (d->handle)
         return;
+    // However the attempt ends, the password's copies of ours go with it.
+    const auto wipePassword = qScopeGuard([this] { WipeSecret(Password); });
 
     // Connector/C gives a host text meaning beyond one host: a comma makes a list of hosts to
     // try, ";" or "=" a connection string whose options (plugin_dir, default_auth, ...) override
@@ -109,7 +115,7 @@ void TMyConnection::SetConnected(bool value) {
     // Text CP1251 cannot hold is refused here, before anything is sent.
     const TextCodec cp1251(TextCodec::Set::Cp1251);
     const QByteArray user = cp1251.Encode(Username);
-    const QByteArray password = cp1251.Encode(Password);
+    QByteArray password = cp1251.Encode(Password);
 
     MysqlHandle handle(mysql_init(nullptr));
     if (!handle)
@@ -127,11 +133,18 @@ void TMyConnection::SetConnected(bool value) {
     mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
     // No read or write time-out: a slow server makes the action wait, never fail half-way.
+    ApplyConnectSecurity(handle.get(), Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
     // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they were.
-    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
-                            nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS)) {
+    const bool connected =
+        mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
+                           nullptr, Port, nullptr,
+                           CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+    // The library keeps its own copy only to reconnect, which this connection never does.
+    WipeSecret(handle->passwd);
+    WipeSecret(password);
+    if (!connected) {
         const unsigned error = mysql_errno(handle.get());
         const char* message = mysql_error(handle.get());
         throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),

@@ -2,6 +2,7 @@
 
 #include "MyResult.h"
 #include "TextCodec.h"
+#include "TlsPolicy.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct st_mysql;
 
@@ -20,10 +22,13 @@ public:
     ~TMyConnection() override;
 
     QString Username;
-    QString Password;
+    QString Password; // overwritten and emptied when an attempt to connect ends
     QString Server;
     unsigned Port = 3306;            // tests may set another
     unsigned ConnectionTimeout = 15; // seconds
+    // The site's TLS requirement; unset, each attempt reads TlsPolicy::SystemFile() (tests give
+    // one directly). A policy file that is there but unusable raises ETlsPolicyError.
+    std::optional<TlsPolicy> Tls;
 
     bool Connected() const;
     // true opens the connection (raises EMyError on failure); false closes it and never fails.

@@ -17,6 +17,9 @@ namespace {
 constexpr int AccessDenied = 1045;
 constexpr int ServerUnreachable = 2003;
 constexpr int RefusedBeforeSending = 0;
+// Refusals that keep the password from the network path; neither sends it.
+constexpr int TlsRefused = 2026; // no TLS, or a certificate not verified as the site requires
+constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
 } // namespace
 
 void TForm1::RzButton2Click() {
@@ -60,6 +63,16 @@ void TForm1::RzButton2Click() {
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         else if (e.ErrorCode == ServerUnreachable)
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ErrorCode == TlsRefused)
+            ShowMessageBox(owner,
+                           QStringLiteral("Не удалось установить защищённое соединение с "
+                                          "сервером. Пароль не отправлен!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ErrorCode == AuthMethodRefused)
+            ShowMessageBox(owner,
+                           QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
+                                          "Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
     }
 }

@@ -120,6 +120,12 @@ unsigned ClosedPort() {
 QString TlsCaFile() {
     return Env("ORVALIN_TEST_TLS_CA");
 }
+QString TlsCaPath() {
+    return Env("ORVALIN_TEST_TLS_CAPATH");
+}
+QString OtherCaFile() {
+    return Env("ORVALIN_TEST_OTHER_CA");
+}
 
 void Admin(const QString& sql) {
     Run(sql);

@@ -55,6 +55,11 @@ make_certs() {
     printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$t/ext.cnf"
     openssl x509 -req -in "$t/server.csr" -CA "$t/ca.pem" -CAkey "$t/ca-key.pem" -CAcreateserial \
         -days 2 -extfile "$t/ext.cnf" -out "$t/server-cert.pem" 2>/dev/null
+    # The CA as a hashed folder, and a CA that signed nothing of the servers'.
+    mkdir -p "$t/capath"
+    ln -s ../ca.pem "$t/capath/$(openssl x509 -hash -noout -in "$t/ca.pem").0"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvalin test CA" \
+        -keyout "$t/other-ca-key.pem" -out "$t/other-ca.pem" 2>/dev/null
 }
 
 sql() { mariadb --defaults-file="$dir/$1/client.cnf" --default-character-set=utf8mb4; }
@@ -122,6 +127,8 @@ export ORVALIN_TEST_SOCKET='$dir/plain/sock'
 export ORVALIN_TEST_TLS_SOCKET='$dir/tls/sock'
 export ORVALIN_TEST_ROOT_PASSWORD='$root_password'
 export ORVALIN_TEST_TLS_CA='$dir/tls/ca.pem'
+export ORVALIN_TEST_TLS_CAPATH='$dir/tls/capath'
+export ORVALIN_TEST_OTHER_CA='$dir/tls/other-ca.pem'
 export ORVALIN_TEST_SERVER_PID=$(<"$dir/plain/server.pid")
 export ORVALIN_TEST_TLS_SERVER_PID=$(<"$dir/tls/server.pid")
 ENV
