@@ -1,5 +1,6 @@
 #include "DesktopFont.h"
 #include "FailureHandler.h"
+#include "ProcessHardening.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
 
@@ -7,6 +8,7 @@
 #include <QIcon>
 
 int main(int, char** argv) {
+    MakeProcessUndumpable();
     // The program reads no command line: Qt gets the program name only, so no option of its own
     // (-style, -reverse, ...) can change the program either.
     int qtArgc = 1;

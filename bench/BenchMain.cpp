@@ -143,7 +143,8 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
                 BareClient client = bench.Operator();
                 client.ReadAll(bench.PickerSql());
             },
-        .expected = QStringLiteral("select 1, set_option 2"),
+        // The connect step's strict mode, then the character-set statement's two.
+        .expected = QStringLiteral("select 1, set_option 3"),
     });
     return form;
 }

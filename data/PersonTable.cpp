@@ -35,8 +35,10 @@ QString DeletionCheck(const QString& schema) {
 }
 
 QString Deletion(const QString& schema) {
+    // The login is checked by the deletion itself, so one registered since the check was read
+    // keeps his row. LENGTH: '' = ' ' holds under the usual collations, and spaces are a login.
     return QLatin1String("DELETE FROM ") + TableReference(schema) +
-           QLatin1String(" WHERE prs_id = :V0");
+           QLatin1String(" WHERE prs_id = :V0 AND (prs_login IS NULL OR LENGTH(prs_login) = 0)");
 }
 
 } // namespace PersonTable

@@ -16,6 +16,6 @@ QString Registration(const QString& schema);     // :V0 login, :V1 password, :V2
 QString DirectoryListing(const QString& schema); // prs_id, prs_name, prs_position, prs_login
 QString Insertion(const QString& schema);        // :V0 name, :V1 position
 QString DeletionCheck(const QString& schema);    // prs_login of :V0
-QString Deletion(const QString& schema);         // row :V0
+QString Deletion(const QString& schema);         // row :V0, only while it has no login
 
 } // namespace PersonTable

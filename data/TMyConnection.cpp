@@ -1,10 +1,15 @@
 #include "TMyConnection.h"
 
+#include "ConnectSecurity.h"
 #include "EMyError.h"
+#include "SecretWipe.h"
+
+#include <QScopeGuard>
 
 #include <mysql.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
@@ -40,13 +45,35 @@ bool MayChangeCharset(const QByteArray& statement) {
     return lower.contains("names") || lower.contains("character") || lower.contains("charset");
 }
 
+// Whether the server's session tracking reported the client character set with the statement just
+// read. Connector/C then switches its own set at once.
+bool ReportedCharset(MYSQL* h) {
+    const char* data = nullptr;
+    size_t length = 0;
+    for (int more =
+             mysql_session_track_get_first(h, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length);
+         more == 0;
+         more = mysql_session_track_get_next(h, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length))
+        if (QByteArrayView(data, static_cast<qsizetype>(length)) == "character_set_client")
+            return true;
+    return false;
+}
+
+// Values the server cannot store as sent (too long for the column, a character the column's set
+// lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
+// server's own modes. Set once by the connect step itself, so no action pays a round trip for it.
+constexpr char StrictSession[] =
+    "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')";
+
 } // namespace
 
 struct TMyConnection::Impl {
     MysqlHandle handle;
     TextCodec codec;
+    std::int64_t rowsAffected = -1;
+    unsigned warnings = 0;
 
-    void FollowCharset(TMyConnection& self, const char* before, const QByteArray& statement);
+    void FollowCharset(TMyConnection& self, bool reported, const QByteArray& statement);
 };
 
 TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
@@ -66,6 +93,8 @@ void TMyConnection::SetConnected(bool value) {
     }
     if (d->handle)
         return;
+    // However the attempt ends, the password's copies of ours go with it.
+    const auto wipePassword = qScopeGuard([this] { WipeSecret(Password); });
 
     // Connector/C gives a host text meaning beyond one host: a comma makes a list of hosts to
     // try, ";" or "=" a connection string whose options (plugin_dir, default_auth, ...) override
@@ -81,6 +110,12 @@ void TMyConnection::SetConnected(bool value) {
         throw EMyError(1045, ("Access denied for user '" + Username.toUtf8() +
                               "' (using password: " + (Password.isEmpty() ? "NO" : "YES") + ")")
                                  .toStdString());
+    // The login speaks CP1251 like the rest of the session: the server takes the user name in the
+    // set the handshake names, and compares the password's bytes with those it was set from.
+    // Text CP1251 cannot hold is refused here, before anything is sent.
+    const TextCodec cp1251(TextCodec::Set::Cp1251);
+    const QByteArray user = cp1251.Encode(Username);
+    QByteArray password = cp1251.Encode(Password);
 
     MysqlHandle handle(mysql_init(nullptr));
     if (!handle)
@@ -93,22 +128,30 @@ void TMyConnection::SetConnected(bool value) {
     const unsigned localInfile = 0; // the server may not ask for a file of this machine
     mysql_optionsv(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "cp1251");
+    mysql_optionsv(handle.get(), MYSQL_INIT_COMMAND, StrictSession);
     mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
     // No read or write time-out: a slow server makes the action wait, never fail half-way.
+    ApplyConnectSecurity(handle.get(), Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
-    const QByteArray user = Username.toUtf8();
-    const QByteArray password = Password.toUtf8();
-    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
-                            nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS)) {
+    // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they were.
+    const bool connected =
+        mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
+                           nullptr, Port, nullptr,
+                           CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+    // The library keeps its own copy only to reconnect, which this connection never does.
+    WipeSecret(handle->passwd);
+    WipeSecret(password);
+    if (!connected) {
         const unsigned error = mysql_errno(handle.get());
+        const char* message = mysql_error(handle.get());
         throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
-                       mysql_error(handle.get()));
+                       cp1251.Decode(message, std::strlen(message)).toUtf8().toStdString());
     }
     d->handle = std::move(handle);
-    d->codec = TextCodec(TextCodec::Set::Utf8mb4);
+    d->codec = cp1251;
 }
 
 void TMyConnection::ExecuteDirect(const QString& sql) {
@@ -119,12 +162,33 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     MYSQL* h = Handle();
     if (!h)
         throw EMyError(2006, "Нет соединения с сервером");
-    const char* charsetBefore = mysql_character_set_name(h);
+    d->rowsAffected = -1;
+    d->warnings = 0;
+    bool reported = false;
+    try {
+        MyResult first = Run(statement, sink, reported);
+        d->FollowCharset(*this, reported, statement);
+        return first;
+    } catch (...) {
+        // Statements before the failing one may have changed the set: follow it on this exit too,
+        // or the next text goes out in the wrong one. The request's own failure is the one told.
+        d->rowsAffected = -1;
+        try {
+            d->FollowCharset(*this, reported, statement);
+        } catch (const EMyError&) {
+        }
+        throw;
+    }
+}
+
+MyResult TMyConnection::Run(const QByteArray& statement, const RowSink& sink, bool& reported) {
+    MYSQL* h = Handle();
     // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
     if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
         RaiseError();
     MyResult first;
     for (;;) {
+        reported |= ReportedCharset(h);
         if (mysql_field_count(h) != 0) {
             const bool wanted = !first;
             // Rows wanted are read one by one straight from the wire, the others stored and
@@ -141,23 +205,26 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
             if (wanted)
                 first = std::move(result);
         }
+        d->rowsAffected = static_cast<std::int64_t>(mysql_affected_rows(h));
+        d->warnings = mysql_warning_count(h);
         const int next = mysql_next_result(h);
         if (next == -1)
             break;
         if (next != 0)
             RaiseError(); // the failing statement's own error; the rest of the request is dropped
     }
-    d->FollowCharset(*this, charsetBefore, statement);
     return first;
 }
 
 // The client takes the new set from the server's session tracking. A server that does not
 // track leaves the client on the old set: then ask, and set it to what the session now uses.
-void TMyConnection::Impl::FollowCharset(TMyConnection& self, const char* before,
+void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
                                         const QByteArray& statement) {
     MYSQL* h = handle.get();
+    if (!h)
+        return;
     const QByteArray now = mysql_character_set_name(h);
-    if (now == before && MayChangeCharset(statement)) {
+    if (!reported && MayChangeCharset(statement)) {
         static constexpr char ask[] = "SELECT @@character_set_client";
         if (mysql_real_query(h, ask, sizeof ask - 1))
             self.RaiseError();
@@ -204,6 +271,29 @@ QByteArray TMyConnection::QuoteString(const QString& value) {
     quoted[length + 1] = '\'';
     quoted.truncate(static_cast<qsizetype>(length) + 2);
     return quoted;
+}
+
+std::int64_t TMyConnection::RowsAffected() const {
+    return d->rowsAffected;
+}
+
+unsigned TMyConnection::WarningCount() const {
+    return d->warnings;
+}
+
+void TMyConnection::RaiseWarning() {
+    int code = 0;
+    QString message;
+    Request("SHOW WARNINGS", [&](char** cells, const unsigned long* lengths) {
+        if (!message.isEmpty() || !cells[1] || !cells[2])
+            return;
+        code = QByteArray(cells[1], static_cast<qsizetype>(lengths[1])).toInt();
+        message = Decode(cells[2], lengths[2]);
+    });
+    throw EMyError(code, QStringLiteral("Сервер сохранил данные не так, как они были переданы: %1")
+                             .arg(message)
+                             .toUtf8()
+                             .toStdString());
 }
 
 st_mysql* TMyConnection::Handle() const {

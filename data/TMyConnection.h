@@ -2,12 +2,15 @@
 
 #include "MyResult.h"
 #include "TextCodec.h"
+#include "TlsPolicy.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct st_mysql;
 
@@ -19,10 +22,13 @@ public:
     ~TMyConnection() override;
 
     QString Username;
-    QString Password;
+    QString Password; // overwritten and emptied when an attempt to connect ends
     QString Server;
     unsigned Port = 3306;            // tests may set another
     unsigned ConnectionTimeout = 15; // seconds
+    // The site's TLS requirement; unset, each attempt reads TlsPolicy::SystemFile() (tests give
+    // one directly). A policy file that is there but unusable raises ETlsPolicyError.
+    std::optional<TlsPolicy> Tls;
 
     bool Connected() const;
     // true opens the connection (raises EMyError on failure); false closes it and never fails.
@@ -33,11 +39,21 @@ public:
     void ExecuteDirect(const QString& sql);
     // The same for an encoded request. The rows of the first result set are handed to `row` as
     // they arrive (cells, lengths; a NULL cell is a null pointer) and not kept by the library;
-    // returns that result set for its fields (null when the request gave none).
+    // returns that result set for its fields (null when the request gave none). On every exit,
+    // a failure included, the encoding follows the set the session now uses.
     using RowSink = std::function<void(char** cells, const unsigned long* lengths)>;
     MyResult Request(const QByteArray& statement, const RowSink& row = {});
 
-    // Encoding of the connection: CP1251 once the character-set statement has run, else UTF-8.
+    // Of the last statement of the last request: the rows it changed (for an update, the rows it
+    // matched), -1 when it gave rows or the request failed; and the server's count of the
+    // warnings and notes it raised.
+    std::int64_t RowsAffected() const;
+    unsigned WarningCount() const;
+    // EMyError with the first warning the server holds for the last statement.
+    [[noreturn]] void RaiseWarning();
+
+    // Encoding of the connection: CP1251 from the login on (the handshake names it, and the
+    // character-set statement keeps it); another set only if a request switches to one.
     // Raises EMyError (with a Russian message naming the character) for text the set cannot hold.
     QByteArray Encode(const QString& text) const;
     QString Decode(const char* data, size_t length) const;
@@ -50,6 +66,8 @@ public:
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
 
 private:
+    MyResult Run(const QByteArray& statement, const RowSink& row, bool& reportedCharset);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -273,8 +273,20 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
 }
 
 void TMyQuery::Execute() {
+    rowsAffected_ = -1;
     const QByteArray request = Build();
     Connection->Request(request);
+    // Strict mode (set when connecting) refuses most such values outright; trailing spaces cut to
+    // fit a column, and whatever a server lets through its mode, come back as a warning or note
+    // only. The count comes with the server's answer: nothing more is asked unless it is there.
+    const std::int64_t changed = Connection->RowsAffected();
+    if (changed > 0 && Connection->WarningCount() > 0)
+        Connection->RaiseWarning();
+    rowsAffected_ = static_cast<int>(std::min<std::int64_t>(changed, INT32_MAX));
+}
+
+int TMyQuery::RowsAffected() const {
+    return rowsAffected_;
 }
 
 void TMyQuery::Open() {

@@ -53,8 +53,12 @@ public:
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL
 
-    void Execute(); // a statement that returns no rows
-    void Open();    // no-op when already open
+    // A statement that returns no rows. A change the server stored with a warning or a note
+    // (a value it cut or altered) raises EMyError: it is not what was sent.
+    void Execute();
+    // Rows the last Execute changed (an update: matched); -1 before one has succeeded.
+    int RowsAffected() const;
+    void Open(); // no-op when already open
     void Close();
     bool Active() const;
     void Refresh(); // re-run; keeps the current row by the result's key columns, else the first
@@ -95,4 +99,5 @@ private:
     mutable std::vector<TMyParam> params_;
     int current_ = -1;
     bool eof_ = true;
+    int rowsAffected_ = -1;
 };

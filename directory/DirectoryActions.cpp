@@ -12,10 +12,23 @@ namespace {
 
 const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибка удаления");
 
+// The server's own refusal (a foreign key, a trigger's SIGNAL, a missing right), as opposed to the
+// client's numbers 2000-2999 (connection lost, time-out) and this layer's 0.
+bool RefusedByServer(int errorCode) {
+    return errorCode >= 1000 && (errorCode < 2000 || errorCode >= 3000);
+}
+
 } // namespace
 
-// "Добавить": a new active employee without an account, from the two boxes as typed.
+// "Добавить": a new active employee without an account, from the two boxes as typed. A blank name
+// would head the picker as an employee nobody can tell.
 void TForm5::Button1Click() {
+    if (LabeledEdit1->text().trimmed().isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("Введите ФИО сотрудника в поле «ФИО»."),
+                       QStringLiteral("Орвалин: ошибка добавления"),
+                       Mb::IconError | Mb::SystemModal);
+        return;
+    }
     auto insertion = std::make_unique<TMyQuery>();
     insertion->Connection = connection;
     insertion->SQL.append(PersonTable::Insertion(schemaName()));
@@ -26,8 +39,8 @@ void TForm5::Button1Click() {
     PersonQuery->Refresh();
 }
 
-// "Удалить": the current row's employee, unless he has an account (as the server has it now)
-// or other rows refer to him; asks first.
+// "Удалить": the current row's employee, unless he has an account (as the server has it now, and
+// again as the deletion finds it) or other rows refer to him; asks first.
 void TForm5::Button2Click() {
     TMyQuery* listing = DBGridEh1->DataSet();
     // An open but empty listing has no current row: there is nothing to delete.
@@ -51,21 +64,42 @@ void TForm5::Button2Click() {
     }
 
     QWidget* owner = this;
+    const auto registered = [owner] {
+        ShowMessageBox(owner, QStringLiteral("Удаление невозможно. Пользователь зарегистрирован"),
+                       DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
+    };
     try {
         // No row reads as NULL: the empty login.
         const QString login = check->FieldByName(QStringLiteral("prs_login")).AsString();
         if (!login.isEmpty()) {
-            ShowMessageBox(owner,
-                           QStringLiteral("Удаление невозможно. Пользователь зарегистрирован"),
-                           DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
+            registered();
         } else if (ShowMessageBox(owner,
                                   QStringLiteral("Вы действительно хотите удалить эту запись?"),
                                   QStringLiteral("Орвалин: подтверждение удаления"),
                                   Mb::OkCancel | Mb::IconQuestion | Mb::SystemModal) == Mb::IdOk) {
-            BusyCursor busy;
-            deletion->Execute();
+            {
+                BusyCursor busy;
+                deletion->Execute();
+                if (deletion->RowsAffected() == 0) {
+                    // Changed while the box was open: see whether he got a login or went.
+                    check->Close();
+                    check->Open();
+                }
+            }
+            if (deletion->RowsAffected() == 0) {
+                if (check->RecordCount() == 0)
+                    ShowMessageBox(owner,
+                                   QStringLiteral("Удаление невозможно. Сотрудника уже нет в "
+                                                  "таблице: его удалили с другого рабочего места."),
+                                   DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
+                else
+                    registered();
+            }
         }
-    } catch (const EMyError&) {
+    } catch (const EMyError& e) {
+        // A lost connection is no record in use: it goes to the default handler like any other.
+        if (!RefusedByServer(e.ErrorCode))
+            throw;
         ShowMessageBox(
             owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),
             DeletionErrorCaption, Mb::IconError | Mb::SystemModal);

@@ -16,6 +16,10 @@
 namespace {
 constexpr int AccessDenied = 1045;
 constexpr int ServerUnreachable = 2003;
+constexpr int RefusedBeforeSending = 0;
+// Refusals that keep the password from the network path; neither sends it.
+constexpr int TlsRefused = 2026; // no TLS, or a certificate not verified as the site requires
+constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
 } // namespace
 
 void TForm1::RzButton2Click() {
@@ -43,16 +47,32 @@ void TForm1::RzButton2Click() {
         query->SQL.append(PersonTable::CharsetStatement);
         query->Execute();
         query->SQL.clear();
-        query->SQL.append(PersonTable::PickerListing(DB->text()));
+        const QString schema = DB->text();
+        query->SQL.append(PersonTable::PickerListing(schema));
         query->Open();
         FillComboFromQuery(RzComboBox1, PersonIds, *query, QStringLiteral("prs_id"),
                            QStringLiteral("prs_name"));
+        PersonIdsSchema = schema;
     } catch (const EMyError& e) {
+        // A user name or password the access layer refused to send (a character CP1251 lacks)
+        // is told as such by the default handler, not swallowed with the other numbers.
+        if (e.ErrorCode == RefusedBeforeSending && !MyConnection1->Connected())
+            throw;
         if (e.ErrorCode == AccessDenied)
             ShowMessageBox(owner, QStringLiteral("Неправильный логин или пароль!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         else if (e.ErrorCode == ServerUnreachable)
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ErrorCode == TlsRefused)
+            ShowMessageBox(owner,
+                           QStringLiteral("Не удалось установить защищённое соединение с "
+                                          "сервером. Пароль не отправлен!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ErrorCode == AuthMethodRefused)
+            ShowMessageBox(owner,
+                           QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
+                                          "Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
     }
 }

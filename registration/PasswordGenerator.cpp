@@ -1,15 +1,31 @@
 #include "Unit1.h"
 
+#include "FailureHandler.h"
+#include "MessageBox.h"
 #include "RandomSource.h"
 #include "StrToInt.h"
 #include "TRzEdit.h"
 
 #include <cmath>
 
+namespace {
+// Far beyond any password a person types or reads out, and the longest the bench measures the box
+// filling within a second (a million letters: 0.2 to 0.7 s); unbounded, 100,000,000 letters took
+// 2.2 GB and froze the window, and 2,147,483,647 could not be allocated at all.
+constexpr std::int32_t MaxPasswordLength = 1'000'000;
+} // namespace
+
 void TForm1::RzButton3Click() {
     RzEdit4->clear();
     RandomSource::Randomize(RandomSource::HighResolutionCounter());
     const std::int32_t length = StrToInt(RzEdit5->text());
+    if (length > MaxPasswordLength) {
+        ShowMessageBox(this,
+                       QStringLiteral("В поле «Символов» укажите длину пароля не больше %1.")
+                           .arg(MaxPasswordLength),
+                       ApplicationTitle, Mb::IconError);
+        return;
+    }
 
     // Built whole and shown once: a long password must not redraw the box letter by letter.
     QString password;

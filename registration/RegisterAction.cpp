@@ -12,25 +12,42 @@
 
 void TForm1::RzButton1Click() {
     QWidget* const owner = this;
+    const auto refuse = [owner](const QString& text) {
+        ShowMessageBox(owner, text, ApplicationTitle, Mb::IconError);
+    };
     const int index = RzComboBox1->ItemIndex();
     // After a failed refill the picker is empty while PersonIds still holds the old list.
-    if (index < 0 || static_cast<std::size_t>(index) >= PersonIds.size()) {
-        ShowMessageBox(owner,
-                       QStringLiteral("Не выбран сотрудник. Выберите сотрудника в списке "
-                                      "«Соответствие имени»."),
-                       ApplicationTitle, Mb::IconError);
-        return;
-    }
+    if (index < 0 || static_cast<std::size_t>(index) >= PersonIds.size())
+        return refuse(QStringLiteral("Не выбран сотрудник. Выберите сотрудника в списке "
+                                     "«Соответствие имени»."));
+    // The same prs_id in another schema is somebody else.
+    const QString schema = DB->text();
+    if (schema != PersonIdsSchema)
+        return refuse(QStringLiteral("Список «Соответствие имени» прочитан из другой БД, чем "
+                                     "указана в поле «БД». Откройте список заново и выберите "
+                                     "сотрудника."));
+    // An empty login or password would make an account nobody can tell or anybody can use.
+    if (RzEdit3->text().isEmpty())
+        return refuse(QStringLiteral("Введите логин в поле «Логин_пользователя:»."));
+    if (RzEdit4->text().isEmpty())
+        return refuse(QStringLiteral("Введите пароль в поле «Пароль:» или нажмите «Генерация "
+                                     "пароля»."));
+    int matched = 0;
     {
         BusyCursor busy;
         const auto query = std::make_unique<TMyQuery>();
         query->Connection = MyConnection1;
-        query->SQL.append(PersonTable::Registration(DB->text()));
+        query->SQL.append(PersonTable::Registration(schema));
         query->Params(0).SetAsString(RzEdit3->text());
         query->Params(1).SetAsString(RzEdit4->text());
         query->Params(2).SetAsInteger(PersonIds[static_cast<std::size_t>(index)]);
         query->Execute();
+        matched = query->RowsAffected();
     }
+    if (matched == 0)
+        return refuse(QStringLiteral("Сотрудника больше нет в таблице: его удалили после того, как "
+                                     "был прочитан список. Откройте список «Соответствие имени» "
+                                     "заново."));
     ShowMessageBox(owner, QStringLiteral("Учетная запись успешно добавлена!"), ApplicationTitle,
                    Mb::IconInformation);
 }

@@ -44,6 +44,9 @@ public:
     TRzLabel* RzLabel8;
     TRzButton* RzButton4;
 
+    // The DB box's text when PersonIds was last filled: its prs_ids name rows of that schema only.
+    QString PersonIdsSchema;
+
     // Event handlers; each runs through the guard (platform/Guard.h).
     void RzButton1Click();      // RegisterAction.cpp
     void RzButton2Click();      // ConnectAction.cpp

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <mysql.h>
 #include <unistd.h>
 
 #include <pwd.h>
@@ -30,6 +31,8 @@ private slots:
     void tlsWhenOffered_data();
     void tlsWhenOffered();
     void lostConnection();
+    void passwordNotKept_data();
+    void passwordNotKept();
 };
 
 void ConnectionTest::refused_data() {
@@ -58,6 +61,11 @@ void ConnectionTest::refused_data() {
     QTest::newRow("option in host") << "host=127.0.0.1" << 0 << user << password << 2003;
     QTest::newRow("URL as host") << "mysql://127.0.0.1" << 0 << user << password << 2003;
     QTest::newRow("server that never answers") << "127.0.0.1" << -1 << user << password << 2003;
+    // Refused by the access layer (number 0) before anything is sent: the login speaks CP1251.
+    QTest::newRow("user name outside CP1251")
+        << "127.0.0.1" << closed << user + QStringLiteral("😀") << password << 0;
+    QTest::newRow("password outside CP1251")
+        << "127.0.0.1" << closed << user << QStringLiteral("Пароль中") << 0;
     QTest::newRow("locked account")
         << "127.0.0.1" << 0 << TestDb::RefusedUser() << TestDb::RefusedPassword() << 4151;
 }
@@ -149,9 +157,42 @@ void ConnectionTest::lostConnection() {
     QVERIFY(raised);
     connection->SetConnected(false);
     QVERIFY(!connection->Connected());
-    // The same object connects again afterwards.
+    // The same object connects again afterwards, given the password again.
+    connection->Password = TestDb::Password();
     connection->SetConnected(true);
     QCOMPARE(Value(*connection, "SELECT 1"), QStringLiteral("1"));
+}
+
+void ConnectionTest::passwordNotKept_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("connected") << TestDb::Password() << true;
+    QTest::newRow("refused") << TestDb::Password() + "x" << false;
+    QTest::newRow("refused before sending") << TestDb::Password() + QChar(0) << false;
+}
+
+// Once an attempt is over, neither the connection's field nor the library's copy in the handle
+// still holds the password.
+void ConnectionTest::passwordNotKept() {
+    QFETCH(QString, password);
+    QFETCH(bool, connects);
+    auto connection = TestDb::OperatorConnection(false);
+    // The text shares its buffer with the caller's (a box's) copy, which must stay as it was.
+    const QString typed(password.constData(), password.size());
+    connection->Password = typed;
+    try {
+        connection->SetConnected(true);
+    } catch (const EMyError& error) {
+        QCOMPARE(error.ErrorCode, 1045);
+    }
+    QCOMPARE(connection->Connected(), connects);
+    QVERIFY(connection->Password.isEmpty());
+    QCOMPARE(typed, password);
+    if (connects) {
+        const char* kept = connection->Handle()->passwd;
+        QVERIFY(!kept || !*kept);
+        QCOMPARE(Value(*connection, "SELECT 1"), QStringLiteral("1"));
+    }
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -24,6 +24,10 @@ private slots:
     void refreshKeepsRow_data();
     void refreshKeepsRow();
     void dataSource();
+    void rowsAffected_data();
+    void rowsAffected();
+    void storedDifferently_data();
+    void storedDifferently();
 
 private:
     std::unique_ptr<TMyConnection> connection_;
@@ -182,6 +186,76 @@ void QueryTest::dataSource() {
              QStringLiteral("Абрамов"));
     query.Close();
     QCOMPARE(source.rowCount(), 0);
+}
+
+void QueryTest::rowsAffected_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    const QString table = PersonTable::TableReference(Schema);
+    QTest::newRow("update matching one row")
+        << "UPDATE " + table + " SET prs_reg = 1 WHERE prs_name = 'Антонов'" << 1;
+    // Counted as matched: the row already holds these values.
+    QTest::newRow("update leaving the row as it was")
+        << "UPDATE " + table + " SET prs_login = 'boris' WHERE prs_name = 'Борисов'" << 1;
+    QTest::newRow("update matching no row") << "UPDATE " + table + " SET prs_reg = 1 WHERE 0" << 0;
+    QTest::newRow("update of every row") << "UPDATE " + table + " SET prs_reg = 1" << 4;
+    QTest::newRow("insert") << "INSERT INTO " + table + " (prs_name) VALUES ('Новый')" << 1;
+    QTest::newRow("delete matching no row") << "DELETE FROM " + table + " WHERE prs_id = 0" << 0;
+    QTest::newRow("set") << "SET @x = 1" << 0;
+}
+
+void QueryTest::rowsAffected() {
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    TMyQuery query;
+    query.Connection = connection_.get();
+    query.SQL.append(sql);
+    QCOMPARE(query.RowsAffected(), -1);
+    query.Execute();
+    QCOMPARE(query.RowsAffected(), rows);
+
+    // A failed execution leaves no count behind.
+    query.SQL.clear();
+    query.SQL.append("UPDATE nosuch_schema.t SET a = 1");
+    QVERIFY_THROWS_EXCEPTION(EMyError, query.Execute());
+    QCOMPARE(query.RowsAffected(), -1);
+}
+
+// A value the server would cut or alter is not stored as sent: the session is strict whatever the
+// server's own mode, and what strict mode lets through with a note still fails the execution.
+void QueryTest::storedDifferently_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("stored"); // the row after the attempt
+    QTest::newRow("fits") << "abcd" << 0 << "abcd";
+    QTest::newRow("too long") << "abcde" << 1406 << "";
+    QTest::newRow("not in the column's set") << QStringLiteral("Ж") << 1366 << "";
+    QTest::newRow("trailing spaces cut") << "ab    " << 1265 << "ab  ";
+}
+
+void QueryTest::storedDifferently() {
+    QFETCH(QString, value);
+    QFETCH(int, errorCode);
+    QFETCH(QString, stored);
+    TestDb::Admin("CREATE TABLE orv_query.narrow (id INT PRIMARY KEY, "
+                  "v VARCHAR(4) CHARACTER SET latin1 NOT NULL DEFAULT '')");
+    TestDb::Admin("INSERT INTO orv_query.narrow (id) VALUES (1)");
+    QVERIFY(Value(*connection_, "SELECT @@SESSION.sql_mode").contains("STRICT_ALL_TABLES"));
+    TMyQuery update;
+    update.Connection = connection_.get();
+    update.SQL.append("UPDATE orv_query.narrow SET v = :V0 WHERE id = 1");
+    update.Params(0).SetAsString(value);
+    int raised = 0;
+    try {
+        update.Execute();
+    } catch (const EMyError& error) {
+        raised = error.ErrorCode;
+        QVERIFY(*error.what());
+    }
+    QCOMPARE(raised, errorCode);
+    QCOMPARE(TestDb::AdminColumn("SELECT v FROM orv_query.narrow"), QStringList{stored});
+    // The connection goes on.
+    QCOMPARE(Value(*connection_, "SELECT 7"), QStringLiteral("7"));
 }
 
 QTEST_GUILESS_MAIN(QueryTest)

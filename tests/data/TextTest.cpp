@@ -36,6 +36,8 @@ private slots:
     void cyrillicRoundTrip();
     void passwordDigest_data();
     void passwordDigest();
+    void charsetFollowedOnFailure_data();
+    void charsetFollowedOnFailure();
     void outsideCp1251_data();
     void outsideCp1251();
     void hostileValues_data();
@@ -142,6 +144,57 @@ void TextTest::passwordDigest() {
                                                 "WHERE prs_id = %1")
                                      .arg(id)),
              QStringList{"login " + digest + " 1"});
+}
+
+void TextTest::charsetFollowedOnFailure_data() {
+    QTest::addColumn<bool>("tracking");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    for (const bool tracking : {true, false}) {
+        const char* how = tracking ? "server tracks" : "server does not track";
+        QTest::addRow("%s, utf8mb4 to cp1251", how) << tracking << "utf8mb4"
+                                                    << "cp1251";
+        QTest::addRow("%s, cp1251 to utf8mb4", how) << tracking << "cp1251"
+                                                    << "utf8mb4";
+    }
+}
+
+// A request that changes the set and then fails: the next text still goes out in the set the
+// session now expects, and is stored byte for byte.
+void TextTest::charsetFollowedOnFailure() {
+    QFETCH(bool, tracking);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    auto connection = TestDb::OperatorConnection();
+    if (!tracking)
+        connection->ExecuteDirect("SET SESSION session_track_system_variables = ''");
+    connection->ExecuteDirect("SET NAMES " + from);
+    QVERIFY_THROWS_EXCEPTION(EMyError,
+                             connection->ExecuteDirect("SET NAMES " + to + "; SELECT nosuch"));
+
+    // Ш (0xD8 in CP1251) and ш (0xF8; UTF-8 D1 88) and the like come out wrong in the other set.
+    const QString name = QStringLiteral("Шишкин Щукарь «№1» — €");
+    TMyQuery insert;
+    insert.Connection = connection.get();
+    insert.SQL.append(PersonTable::Insertion(Schema));
+    insert.Params(0).SetAsString(name);
+    insert.Params(1).SetAsString(QStringLiteral("Ёлочник"));
+    // Straight after the failure: any request in between would bring the encoding back in line.
+    insert.Execute();
+    const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    QCOMPARE(Value(*connection, "SELECT @@character_set_client"), to);
+    QCOMPARE(
+        TestDb::AdminColumn(
+            "SELECT HEX(CONVERT(prs_name USING cp1251)) FROM orv_text.dm_person WHERE prs_id = " +
+            id),
+        QStringList{QString::fromLatin1(
+            QByteArray("\xD8\xE8\xF8\xEA\xE8\xED \xD9\xF3\xEA\xE0\xF0\xFC \xAB\xB9"
+                       "1\xBB \x97 \x88")
+                .toHex()
+                .toUpper())});
+    QCOMPARE(
+        TestDb::AdminColumn("SELECT prs_position FROM orv_text.dm_person WHERE prs_id = " + id),
+        QStringList{QStringLiteral("Ёлочник")});
 }
 
 void TextTest::outsideCp1251_data() {

@@ -11,6 +11,8 @@ const QString Schema = "directory_actions";
 const QString Confirm = "Вы действительно хотите удалить эту запись?";
 const QString Registered = "Удаление невозможно. Пользователь зарегистрирован";
 const QString InUse = "Обнаружено использование этой записи.\rУдаление невозможно!";
+const QString Gone =
+    "Удаление невозможно. Сотрудника уже нет в таблице: его удалили с другого рабочего места.";
 
 } // namespace
 
@@ -35,8 +37,8 @@ private slots:
                                            << "инженер" << 1;
         QTest::newRow("pressed twice") << "Иванов Иван"
                                        << "инженер" << 2;
-        QTest::newRow("empty boxes") << ""
-                                     << "" << 1;
+        QTest::newRow("empty position") << "Иванов"
+                                        << "" << 1;
         QTest::newRow("quotes stay text") << "O'Brien \\' \"x\""
                                           << "a'); DROP TABLE x; --" << 1;
     }
@@ -64,6 +66,32 @@ private slots:
         QCOMPARE(GridNames(*form).count(name), presses);
     }
 
+    // A blank full name is refused before anything is sent; the boxes keep their texts.
+    void addingBlankName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("tab and line break") << " \t\r\n";
+    }
+    void addingBlankName() {
+        QFETCH(QString, name);
+        MessageBoxRecorder boxes;
+        auto form = OpenDirectory(connection.get(), Schema);
+        form->LabeledEdit1->setText(name);
+        form->LabeledEdit2->setText("инженер");
+        const int before = TestDb::Questions(*connection);
+        form->Button1->click();
+        QCOMPARE(TestDb::Questions(*connection), before + 1); // the count's own query only
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Введите ФИО сотрудника в поле «ФИО»."));
+        QCOMPARE(boxes.boxes[0].caption, QString("Орвалин: ошибка добавления"));
+        QCOMPARE(boxes.boxes[0].flags, 0x1010u);
+        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        QCOMPARE(ServerNames(Schema), (QStringList{"Борисов", "Яковлев"}));
+        QCOMPARE(form->LabeledEdit1->text(), name);
+    }
+
     // A refused insertion goes to the default handler; the listing is not read again.
     void addingRefused() {
         TestDb::Admin(QStringLiteral("ALTER TABLE `%1`.dm_person ADD CONSTRAINT no_x "
@@ -83,46 +111,78 @@ private slots:
 
     void deleting_data() {
         QTest::addColumn<QString>("login");
-        QTest::addColumn<bool>("registerLater");
-        QTest::addColumn<bool>("referenced");
+        QTest::addColumn<QString>("before");    // done by another operator before the click
+        QTest::addColumn<QString>("meanwhile"); // ... while the confirmation box is open
+        QTest::addColumn<QString>("refusal");   // what makes the server refuse the deletion
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("expectedBoxes");
         QTest::addColumn<bool>("deleted");
-        const QString null;
+        const QString null, none;
         QTest::newRow("no login, OK")
-            << null << false << false << Mb::IdOk << QStringList{Confirm} << true;
+            << null << none << none << none << Mb::IdOk << QStringList{Confirm} << true;
         QTest::newRow("no login, Cancel")
-            << null << false << false << Mb::IdCancel << QStringList{Confirm} << false;
+            << null << none << none << none << Mb::IdCancel << QStringList{Confirm} << false;
         QTest::newRow("empty login, OK")
-            << QString("") << false << false << Mb::IdOk << QStringList{Confirm} << true;
-        QTest::newRow("registered")
-            << QString("andreev") << false << false << Mb::IdOk << QStringList{Registered} << false;
+            << QString("") << none << none << none << Mb::IdOk << QStringList{Confirm} << true;
+        QTest::newRow("registered") << QString("andreev") << none << none << none << Mb::IdOk
+                                    << QStringList{Registered} << false;
         QTest::newRow("registered since the listing was read")
-            << null << true << false << Mb::IdOk << QStringList{Registered} << false;
+            << null << "register" << none << none << Mb::IdOk << QStringList{Registered} << false;
+        QTest::newRow("registered while the box is open")
+            << null << none << "register" << none << Mb::IdOk << QStringList{Confirm, Registered}
+            << false;
+        QTest::newRow("login of spaces given while the box is open")
+            << null << none << "spaces" << none << Mb::IdOk << QStringList{Confirm, Registered}
+            << false;
+        QTest::newRow("deleted since the listing was read")
+            << null << "delete" << none << none << Mb::IdOk << QStringList{Confirm, Gone} << true;
+        QTest::newRow("deleted while the box is open")
+            << null << none << "delete" << none << Mb::IdOk << QStringList{Confirm, Gone} << true;
         QTest::newRow("referenced from another table")
-            << null << false << true << Mb::IdOk << QStringList{Confirm, InUse} << false;
+            << null << none << none << "foreign key" << Mb::IdOk << QStringList{Confirm, InUse}
+            << false;
+        QTest::newRow("a trigger's SIGNAL") << null << none << none << "trigger" << Mb::IdOk
+                                            << QStringList{Confirm, InUse} << false;
     }
     void deleting() {
         QFETCH(QString, login);
-        QFETCH(bool, registerLater);
-        QFETCH(bool, referenced);
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, refusal);
         QFETCH(int, answer);
         QFETCH(QStringList, expectedBoxes);
         QFETCH(bool, deleted);
         const int id = TestDb::AddPerson(Schema, "Андреев", "юрист", 1, login, login.isNull());
-        if (referenced)
+        if (refusal == "foreign key")
             TestDb::Admin(QStringLiteral("INSERT INTO `%1`.dm_ref (ref_prs) VALUES (%2)")
                               .arg(Schema)
                               .arg(id));
+        if (refusal == "trigger")
+            TestDb::Admin(QStringLiteral("CREATE TRIGGER `%1`.keep BEFORE DELETE ON "
+                                         "`%1`.dm_person FOR EACH ROW SIGNAL SQLSTATE '45000' "
+                                         "SET MESSAGE_TEXT = 'kept'")
+                              .arg(Schema));
+        // The other operator, on a connection of his own.
+        const auto act = [&](const QString& what) {
+            const QString table = QStringLiteral("`%1`.dm_person").arg(Schema);
+            const QString where = QStringLiteral(" WHERE prs_id = %1").arg(id);
+            if (what == "register")
+                TestDb::Admin("UPDATE " + table + " SET prs_login = 'late', " +
+                              "prs_password = MD5('x')" + where);
+            else if (what == "spaces")
+                TestDb::Admin("UPDATE " + table + " SET prs_login = '  '" + where);
+            else if (what == "delete")
+                TestDb::Admin("DELETE FROM " + table + where);
+        };
         MessageBoxRecorder boxes;
         boxes.AnswerNext(answer);
+        boxes.whileOpen = [&](const MessageBoxRecorder::Box& box) {
+            if (box.text == Confirm)
+                act(meanwhile);
+        };
         auto form = OpenDirectory(connection.get(), Schema);
         SelectName(*form, "Андреев");
-        if (registerLater)
-            TestDb::Admin(
-                QStringLiteral("UPDATE `%1`.dm_person SET prs_login = 'late' WHERE prs_id = %2")
-                    .arg(Schema)
-                    .arg(id));
+        act(before);
         TestDb::AddPerson(Schema, "Васильев", "техник"); // shows only if the listing is re-read
 
         form->Button2->click();
@@ -142,6 +202,43 @@ private slots:
             remaining.prepend("Андреев");
         QCOMPARE(ServerNames(Schema), remaining);
         QCOMPARE(GridNames(*form), remaining);
+        // An account given meanwhile survives whole.
+        if (meanwhile == "register" || before == "register")
+            QCOMPARE(TestDb::AdminColumn(QStringLiteral("SELECT CONCAT(prs_login, prs_password) "
+                                                        "FROM `%1`.dm_person WHERE prs_id = %2")
+                                             .arg(Schema)
+                                             .arg(id)),
+                     QStringList{"late" + TestDb::AdminColumn("SELECT MD5('x')").value(0)});
+    }
+
+    // The connection lost while the box is open is no record in use: the default handler shows
+    // the client's failure, nothing is deleted and the listing is not read again.
+    void connectionLostDuringConfirmation() {
+        auto own = DirectoryConnection();
+        TMyQuery id;
+        id.Connection = own.get();
+        id.SQL.append("SELECT CONNECTION_ID()");
+        id.Open();
+        const QString session = id.Text(0, 0);
+        TestDb::AddPerson(Schema, "Андреев", "юрист");
+        MessageBoxRecorder boxes;
+        auto form = OpenDirectory(own.get(), Schema);
+        SelectName(*form, "Андреев");
+        TestDb::AddPerson(Schema, "Васильев", "техник");
+        boxes.whileOpen = [&](const MessageBoxRecorder::Box& box) {
+            if (box.text == Confirm)
+                TestDb::Admin("KILL " + session);
+        };
+        form->Button2->click();
+
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes[0].text, Confirm);
+        QCOMPARE(boxes.boxes[1].caption, QString("Orvalin_registrator"));
+        QCOMPARE(boxes.boxes[1].flags, Mb::IconError);
+        QVERIFY(boxes.boxes[1].text != InUse);
+        QVERIFY2(!boxes.boxes[1].text.isEmpty(), qPrintable(boxes.boxes[1].text));
+        QCOMPARE(ServerNames(Schema), (QStringList{"Андреев", "Борисов", "Васильев", "Яковлев"}));
+        QCOMPARE(GridNames(*form), (QStringList{"Андреев", "Борисов", "Яковлев"}));
     }
 
     // With no row there is nothing to delete: no box, and nothing goes to the server.

@@ -9,6 +9,9 @@
 
 #include <X11/Xlib.h>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -78,6 +81,13 @@ void ProgramDriver::UseHome(const QString& home) {
     QFile::setPermissions(env.value("XDG_RUNTIME_DIR"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     program.setProcessEnvironment(env);
+}
+
+void ProgramDriver::RunAs(unsigned uid, unsigned gid) {
+    program.setChildProcessModifier([uid, gid] {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(127);
+    });
 }
 
 std::optional<ShownWindow> ProgramDriver::Start(const QStringList& args) {

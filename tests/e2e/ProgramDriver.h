@@ -59,10 +59,13 @@ public:
     // Keeps what the program writes to stdout and stderr for Output() instead of passing it on.
     // Before Start.
     void KeepOutput() { keepOutput = true; }
+    // Runs the program as another user (the test runs as root). Before Start.
+    void RunAs(unsigned uid, unsigned gid);
 
     // Starts the program and waits for its main window; nothing when it does not show.
     std::optional<ShownWindow> Start(const QStringList& args = {});
     bool Running() const { return program.state() == QProcess::Running; }
+    qint64 Pid() const { return program.processId(); }
     // The exit code once the program has ended by itself; -1 when it crashed or still runs.
     int WaitForExit();
     // Ends the program at once, as a crash would; true once it is gone.

@@ -69,6 +69,31 @@ private slots:
         QCOMPARE(row.out, "Борисов Борис\tbborisov\t1\t" + digest);
         QVERIFY(program.Running());
     }
+
+    // Opening the list again to look and leaving it with Esc keeps the employee picked: the next
+    // registration goes to him, not to the first entry.
+    void reopenedListKeepsTheChoice() {
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2e", server.User(), server.Password());
+
+        program.Click(*main, Picker);
+        program.Keys({"Down", "Return"}); // Борисов
+        program.Click(*main, Picker);
+        program.Keys({"Escape"});
+
+        program.Retype(*main, MainWindow::LoginBox, "kept");
+        program.Retype(*main, MainWindow::NewPasswordBox, "pw");
+        program.Click(*main, MainWindow::RegisterButton);
+        program.AnswerBox(MainWindow::Title, main->id); // "Учетная запись успешно добавлена!"
+
+        const RunResult rows = server.Sql("SELECT prs_name, IFNULL(prs_login, '-') FROM "
+                                          "e2e.dm_person WHERE prs_exec = 1 ORDER BY prs_name");
+        QCOMPARE(rows.code, 0);
+        QCOMPARE(rows.out, QString("Андреева Анна\t-\nБорисов Борис\tkept"));
+        QVERIFY(program.Running());
+    }
 };
 
 QTEST_MAIN(RegistrationDriveTest)

@@ -4,6 +4,8 @@
 
 #include "ProgramDriver.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/Xatom.h>
@@ -11,6 +13,8 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -59,6 +63,46 @@ private slots:
         XFree(icon);
         QCOMPARE(items, 2UL);
         QCOMPARE(QSize(width, height), QSize(32, 32));
+
+        QVERIFY(program.RequestClose(main->id));
+        QCOMPARE(program.WaitForExit(), 0);
+    }
+
+    // No core file, and other programs of its user may not attach to it or read its memory: the
+    // /proc files of a process that is not dumpable belong to root. Run as a user other than
+    // root, where that shows.
+    void notDumpable() {
+        ProgramDriver program;
+        QTemporaryDir home(QDir::tempPath() + "/orvalin-home-XXXXXX");
+        QVERIFY(home.isValid());
+        program.UseHome(home.path());
+        unsigned uid = geteuid();
+        if (uid == 0) {
+            uid = 65534; // nobody
+            program.RunAs(uid, uid);
+            QStringList folders{home.path()};
+            for (const QString& name :
+                 QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                folders.append(home.filePath(name));
+            for (const QString& folder : folders)
+                QVERIFY(chown(folder.toLocal8Bit().constData(), uid, uid) == 0);
+        }
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        const QString proc = QString("/proc/%1/").arg(program.Pid());
+
+        QFile status(proc + "status");
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLatin1(status.readAll()).contains(QString("\nUid:\t%1\t").arg(uid)));
+        for (const char* file : {"mem", "environ", "status"})
+            QCOMPARE(QFileInfo(proc + file).ownerId(), 0u);
+        QFile limits(proc + "limits");
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QString core = QString::fromLatin1(limits.readAll())
+                                 .section("Max core file size", 1)
+                                 .section('\n', 0, 0)
+                                 .simplified();
+        QCOMPARE(core, QString("0 0 bytes"));
 
         QVERIFY(program.RequestClose(main->id));
         QCOMPARE(program.WaitForExit(), 0);

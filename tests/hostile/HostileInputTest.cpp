@@ -126,9 +126,10 @@ private slots:
                 << text << TestDb::User() << TestDb::Password() << NoServer;
         QTest::newRow("Server: spaces around loopback")
             << " 127.0.0.1 " << TestDb::User() << TestDb::Password() << NoServer;
+        // A text CP1251 cannot hold is refused before the attempt (an empty expected box).
         for (const HostileValue& v : HostileValues())
-            QTest::addRow("RzEdit1: %s", v.name)
-                << "127.0.0.1" << v.value << TestDb::Password() << WrongLogin;
+            QTest::addRow("RzEdit1: %s", v.name) << "127.0.0.1" << v.value << TestDb::Password()
+                                                 << (v.cp1251 ? WrongLogin : QString());
         for (const QString& user :
              {TestDb::User() + " ", " " + TestDb::User(), TestDb::User() + "'",
               TestDb::User() + QChar(0) + "x", TestDb::User().toUpper(), QString("root")})
@@ -136,7 +137,7 @@ private slots:
                 << "127.0.0.1" << user << TestDb::Password() << WrongLogin;
         for (const HostileValue& v : HostileValues())
             QTest::addRow("RzEdit2: %s", v.name)
-                << "127.0.0.1" << TestDb::User() << v.value << WrongLogin;
+                << "127.0.0.1" << TestDb::User() << v.value << (v.cp1251 ? WrongLogin : QString());
         for (const QString& password :
              {TestDb::Password() + " ", " " + TestDb::Password(), TestDb::Password() + QChar(0),
               TestDb::Password().toUpper(), TestDb::Password() + "' OR '1'='1"})
@@ -157,9 +158,13 @@ private slots:
         form->RzEdit2->setText(password);
         form->RzButton2->click();
 
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, expected);
-        QCOMPARE(boxes.boxes[0].flags, Mb::IconError | Mb::SystemModal);
+        if (expected.isEmpty()) {
+            VerifyEncodingRefusal(boxes);
+        } else {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].text, expected);
+            QCOMPARE(boxes.boxes[0].flags, Mb::IconError | Mb::SystemModal);
+        }
         QVERIFY(!form->MyConnection1->Connected());
         QVERIFY(form->RzButton2->isEnabled());
         QVERIFY(!form->RzButton1->isEnabled());

@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "PersonTable.h"
 
 #include <QApplication>
 
@@ -155,6 +156,77 @@ private slots:
         form->RzButton2->click();
         QVERIFY(form->MyConnection1->Connected());
         QCOMPARE(form->RzComboBox1->count(), 2);
+    }
+
+    // An account whose password was set from a CP1251 session: the login sends the same bytes.
+    void cyrillicAccount_data() {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("Latin user name") << "orv_cyr";
+        QTest::newRow("Cyrillic user name") << QStringLiteral("оператор_кир");
+    }
+    void cyrillicAccount() {
+        QFETCH(QString, user);
+        const QString password = QStringLiteral("Пароль-Ёж №1");
+        {
+            auto session = TestDb::OperatorConnection();
+            session->ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
+            session->ExecuteDirect(
+                QString("CREATE OR REPLACE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
+                    .arg(user, password));
+        }
+        // Its hash is that of the CP1251 bytes (mysql_native_password: SHA1 of SHA1).
+        QCOMPARE(TestDb::AdminColumn(
+                     QString("SELECT authentication_string = CONCAT('*', UPPER(SHA1(UNHEX(SHA1("
+                             "X'CFE0F0EEEBFC2DA8E620B931'))))) FROM mysql.user WHERE User = '%1'")
+                         .arg(user)),
+                 QStringList({"1"}));
+        TestDb::Admin(QString("GRANT SELECT ON conn_s.* TO '%1'@'127.0.0.1'").arg(user));
+
+        MessageBoxRecorder boxes;
+        auto form = NewForm("conn_s");
+        form->RzEdit1->setText(user);
+        form->RzEdit2->setText(password);
+        form->RzButton2->click();
+        TestDb::Admin(QString("DROP USER '%1'@'127.0.0.1'").arg(user));
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Соединение успешно установлено!"));
+        QVERIFY(form->MyConnection1->Connected());
+        QCOMPARE(form->RzComboBox1->count(), 2);
+    }
+
+    // A user name or password CP1251 cannot hold is refused with the message naming the
+    // character, before any attempt: the port would answer with the no-server box.
+    void loginOutsideCp1251_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("codePoint");
+        QTest::newRow("user name")
+            << QStringLiteral("опер😀") << "pw" << QStringLiteral("😀") << "1F600";
+        QTest::newRow("password") << "orv" << QStringLiteral("Ключ中") << QStringLiteral("中")
+                                  << "4E2D";
+    }
+    void loginOutsideCp1251() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, character);
+        QFETCH(QString, codePoint);
+        MessageBoxRecorder boxes;
+        auto form = NewForm("conn_s");
+        form->MyConnection1->Port = TestDb::ClosedPort();
+        form->RzEdit1->setText(user);
+        form->RzEdit2->setText(password);
+        form->RzButton2->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 QString("Символ «%1» (U+%2) нельзя передать серверу в кодировке CP1251.")
+                     .arg(character, codePoint));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QVERIFY(!form->MyConnection1->Connected());
+        QVERIFY(form->RzButton2->isEnabled());
     }
 };
 

@@ -32,7 +32,7 @@ private slots:
 
     void lengthText_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("length"); // -1: the conversion fails
+        QTest::addColumn<int>("length"); // -1: the conversion fails; -2: longer than allowed
 
         QTest::newRow("start value") << "6" << 6;
         QTest::newRow("leading spaces") << "  6" << 6;
@@ -48,6 +48,10 @@ private slots:
         QTest::newRow("empty") << "" << -1;
         QTest::newRow("above 32 bits") << "2147483648" << -1;
         QTest::newRow("fraction") << "6.0" << -1;
+        QTest::newRow("the longest allowed") << "1000000" << 1000000;
+        QTest::newRow("one beyond") << "1000001" << -2;
+        QTest::newRow("largest 32-bit") << "2147483647" << -2;
+        QTest::newRow("largest 32-bit in hex") << "$7FFFFFFF" << -2;
     }
     void lengthText() {
         QFETCH(QString, text);
@@ -58,7 +62,15 @@ private slots:
         Generate(text);
 
         const QString password = form->RzEdit4->text();
-        if (length < 0) {
+        if (length == -2) {
+            QCOMPARE(password, QString());
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].text,
+                     QString("В поле «Символов» укажите длину пароля не больше 1000000."));
+            QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+            QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+            QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        } else if (length < 0) {
             QCOMPARE(password, QString());
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].text, QString("'%1' is not a valid integer value.").arg(text));

@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include <QAbstractItemView>
+
 namespace {
 const QString Schema = "picker_s";
 }
@@ -39,6 +41,7 @@ private slots:
         QVERIFY(!form->RzComboBox1->isEditable());
     }
 
+    // The chosen employee is no longer listed: the first entry is selected.
     void openingRereadsAndSelectsFirst() {
         MessageBoxRecorder boxes;
         Connect(*form);
@@ -54,6 +57,41 @@ private slots:
         QCOMPARE(Entries(form->RzComboBox1),
                  QStringList({"Андреева Анна", "Аркадьев Аркадий", "Борисов Борис"}));
         QCOMPARE(PersonIds, TIntDynVector({anna2, arkady, boris}));
+        QCOMPARE(form->RzComboBox1->ItemIndex(), 0);
+        QCOMPARE(boxes.boxes.size(), 1); // the connected box only
+    }
+
+    // Opening the list to look and leaving it with Esc keeps the employee chosen, wherever the
+    // fresh list puts him; only one no longer listed gives way to the first entry.
+    void reopeningKeepsTheChoice() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        Pick(*form, boris);
+        const int abramov = TestDb::AddPerson(Schema, "Абрамов Новый", "курьер");
+        form->RzComboBox1->showPopup();
+        QVERIFY(form->RzComboBox1->view()->isVisible());
+        QTest::keyClick(form->RzComboBox1->view(), Qt::Key_Escape);
+        QVERIFY(!form->RzComboBox1->view()->isVisible());
+
+        QCOMPARE(PersonIds, TIntDynVector({abramov, PersonIds[1], PersonIds[2], boris, viktor}));
+        QCOMPARE(form->RzComboBox1->ItemIndex(), 3);
+        QCOMPARE(form->RzComboBox1->currentText(), QString("Борисов Борис"));
+
+        // The chosen employee deleted elsewhere: the first entry, not a neighbour by position.
+        TestDb::Admin(QString("DELETE FROM %1.dm_person WHERE prs_id = %2").arg(Schema).arg(boris));
+        OpenPicker(*form);
+        QCOMPARE(PersonIds, TIntDynVector({abramov, PersonIds[1], PersonIds[2], viktor}));
+        QCOMPARE(form->RzComboBox1->ItemIndex(), 0);
+
+        // A prs_id of another schema is another person: the choice does not carry over.
+        Pick(*form, viktor);
+        TestDb::CreateSchema("picker_other");
+        TestDb::Admin(QString("INSERT INTO picker_other.dm_person (prs_id, prs_name) VALUES "
+                              "(1, 'Аа'), (%1, 'Яя')")
+                          .arg(viktor));
+        form->DB->setText("picker_other");
+        OpenPicker(*form);
+        QCOMPARE(PersonIds, TIntDynVector({1, viktor}));
         QCOMPARE(form->RzComboBox1->ItemIndex(), 0);
         QCOMPARE(boxes.boxes.size(), 1); // the connected box only
     }

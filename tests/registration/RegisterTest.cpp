@@ -69,10 +69,8 @@ private slots:
                                << "QwErTy";
         QTest::newRow("cyrillic password") << "андреева"
                                            << "Пароль-ёЁ 1";
-        QTest::newRow("empty login") << ""
-                                     << "secret";
-        QTest::newRow("empty password") << "anna"
-                                        << "";
+        QTest::newRow("spaces only") << " "
+                                     << " ";
         QTest::newRow("quotes and backslash") << "a'b\"c\\d"
                                               << "x' OR '1'='1";
     }
@@ -103,6 +101,102 @@ private slots:
         QCOMPARE(form->RzEdit3->text(), login);
         QCOMPARE(form->RzEdit4->text(), password);
         QCOMPARE(PersonIds.at(form->RzComboBox1->ItemIndex()), boris);
+    }
+
+    // Registering the same login and password again changes no column, and is still a success.
+    void sameAccountAgain() {
+        MessageBoxRecorder boxes;
+        Pick(*form, anna);
+        form->RzEdit3->setText("anna");
+        form->RzEdit4->setText("pw");
+        form->RzButton1->click();
+        form->RzButton1->click();
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes[1].text, QString("Учетная запись успешно добавлена!"));
+        QCOMPARE(ReadRow(anna).password, Md5("pw"));
+    }
+
+    // Deleted since the list was read: the update matches nothing, which is no success.
+    void deletedEmployee() {
+        MessageBoxRecorder boxes;
+        Pick(*form, anna);
+        TestDb::Admin(QString("DELETE FROM %1.dm_person WHERE prs_id = %2").arg(Schema).arg(anna));
+        form->RzEdit3->setText("anna");
+        form->RzEdit4->setText("pw");
+        form->RzButton1->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 QString("Сотрудника больше нет в таблице: его удалили после того, как был "
+                         "прочитан список. Откройте список «Соответствие имени» заново."));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        QVERIFY(ReadRow(boris).loginNull);
+        QCOMPARE(TestDb::AdminColumn(QString("SELECT COUNT(*) FROM %1.dm_person").arg(Schema)),
+                 QStringList({"1"}));
+    }
+
+    // Refused with a message naming what to do, before anything is sent.
+    void refusedBeforeSending_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("schema"); // the DB box at the press
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty login")
+            << ""
+            << "secret" << Schema << "Введите логин в поле «Логин_пользователя:».";
+        QTest::newRow("empty password")
+            << "anna"
+            << "" << Schema << "Введите пароль в поле «Пароль:» или нажмите «Генерация пароля».";
+        const QString otherSchema = "Список «Соответствие имени» прочитан из другой БД, чем "
+                                    "указана в поле «БД». Откройте список заново и выберите "
+                                    "сотрудника.";
+        QTest::newRow("DB box names another schema") << "anna"
+                                                     << "pw"
+                                                     << "reg_other" << otherSchema;
+        QTest::newRow("DB box changed by a space") << "anna"
+                                                   << "pw" << Schema + " " << otherSchema;
+    }
+    void refusedBeforeSending() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, schema);
+        QFETCH(QString, message);
+        // The same prs_id in the other schema belongs to somebody else.
+        TestDb::CreateSchema("reg_other");
+        TestDb::Admin(
+            QString("INSERT INTO reg_other.dm_person (prs_id, prs_name) VALUES (%1, 'Директор')")
+                .arg(anna));
+        MessageBoxRecorder boxes;
+        Pick(*form, anna);
+        form->RzEdit3->setText(login);
+        form->RzEdit4->setText(password);
+        form->DB->setText(schema);
+        const int a = TestDb::Questions(*form->MyConnection1);
+        const int b = TestDb::Questions(*form->MyConnection1);
+        form->RzButton1->click();
+        const int c = TestDb::Questions(*form->MyConnection1);
+
+        QCOMPARE(c - b, b - a);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, message);
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        QVERIFY(ReadRow(anna).loginNull);
+        QCOMPARE(TestDb::AdminColumn(
+                     "SELECT CONCAT(prs_reg, prs_login IS NULL) FROM reg_other.dm_person"),
+                 QStringList({"01"}));
+
+        // Opening the list again reads the schema now named; then registration goes there.
+        if (schema == "reg_other") {
+            OpenPicker(*form);
+            QCOMPARE(Entries(form->RzComboBox1), QStringList({"Директор"}));
+            form->RzButton1->click();
+            QCOMPARE(boxes.boxes.size(), 2);
+            QCOMPARE(boxes.boxes[1].text, QString("Учетная запись успешно добавлена!"));
+        }
     }
 
     void reRegistrationReplaces() {
@@ -137,30 +231,19 @@ private slots:
         Pick(*form, anna);
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
-        form->DB->setText("reg_missing");
+        TestDb::Admin(QString("RENAME TABLE %1.dm_person TO %1.dm_moved").arg(Schema));
         form->RzButton1->click();
+        TestDb::Admin(QString("RENAME TABLE %1.dm_moved TO %1.dm_person").arg(Schema));
 
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(watch.busyBoxes, 0);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
         QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
-        QVERIFY2(boxes.boxes[0].text.contains("reg_missing"), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(boxes.boxes[0].text.contains("dm_person"), qPrintable(boxes.boxes[0].text));
         QVERIFY(ReadRow(anna).loginNull);
         QCOMPARE(ReadRow(anna).reg, QString("0"));
         QCOMPARE(form->RzEdit3->text(), QString("anna"));
-
-        // The schema named at the press counts, not the one the picker was filled from.
-        TestDb::CreateSchema("reg_other");
-        TestDb::Admin(QString("INSERT INTO reg_other.dm_person (prs_id, prs_name) VALUES (%1, 'x')")
-                          .arg(anna));
-        form->DB->setText("reg_other");
-        form->RzButton1->click();
-        QCOMPARE(
-            TestDb::AdminColumn(
-                QString("SELECT prs_login FROM reg_other.dm_person WHERE prs_id = %1").arg(anna)),
-            QStringList({"anna"}));
-        QVERIFY(ReadRow(anna).loginNull);
     }
 
     void nothingSelected() {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // Replaces the real message box while it lives: records every box and answers from a script.
 class MessageBoxRecorder {
 public:
@@ -24,6 +26,8 @@ public:
 
     void AnswerNext(int result) { answers.append(result); } // queued; Mb::IdOk once empty
     QList<Box> boxes;
+    // Runs while a box is "open", after it is recorded: a second operator acting meanwhile.
+    std::function<void(const Box&)> whileOpen;
 
 private:
     QList<int> answers;

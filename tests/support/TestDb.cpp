@@ -99,6 +99,9 @@ unsigned Port() {
 unsigned TlsPort() {
     return EnvPort("ORVALIN_TEST_TLS_PORT");
 }
+unsigned LaxPort() {
+    return EnvPort("ORVALIN_TEST_LAX_PORT");
+}
 QString User() {
     return Env("ORVALIN_TEST_USER");
 }
@@ -116,6 +119,12 @@ unsigned ClosedPort() {
 }
 QString TlsCaFile() {
     return Env("ORVALIN_TEST_TLS_CA");
+}
+QString TlsCaPath() {
+    return Env("ORVALIN_TEST_TLS_CAPATH");
+}
+QString OtherCaFile() {
+    return Env("ORVALIN_TEST_OTHER_CA");
 }
 
 void Admin(const QString& sql) {

@@ -14,12 +14,15 @@ namespace TestDb {
 
 unsigned Port();       // ORVALIN_TEST_PORT: the plain server
 unsigned TlsPort();    // ORVALIN_TEST_TLS_PORT: the server that offers TLS
+unsigned LaxPort();    // ORVALIN_TEST_LAX_PORT: the server with an empty SQL mode
 QString User();        // ORVALIN_TEST_USER: operator with a password
 QString Password();    // ORVALIN_TEST_PASSWORD
 QString RefusedUser(); // ORVALIN_TEST_REFUSED_USER: right password, refused (account locked)
 QString RefusedPassword();
 unsigned ClosedPort(); // a loopback port where nothing listens
 QString TlsCaFile();   // ORVALIN_TEST_TLS_CA: the CA that signed the TLS server's certificate
+QString TlsCaPath();   // ORVALIN_TEST_TLS_CAPATH: the same CA as a hashed folder
+QString OtherCaFile(); // ORVALIN_TEST_OTHER_CA: a CA with the same name that signed nothing of ours
 
 // Runs statements as the server's administrator (utf8mb4, over the server's own socket);
 // fails the test (QFAIL-style abort via qFatal-free exception) on error.

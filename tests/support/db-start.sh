@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# db-start.sh DIR: starts the two private MariaDB servers of a test run under DIR and writes DIR/env.
+# db-start.sh DIR: starts the private MariaDB servers of a test run under DIR and writes DIR/env.
 #   plain: no TLS.   tls: offers TLS with a certificate from a throwaway CA (DIR/tls/ca.pem).
+#   lax: no SQL mode at all, so that by its own rules it cuts what does not fit and only warns.
 # Both listen on free loopback ports; root is reached over each server's own socket.
 set -euo pipefail
 
@@ -37,6 +38,7 @@ free_port() {
 free_port && plain_port=$REPLY
 free_port && tls_port=$REPLY
 free_port && closed_port=$REPLY
+free_port && lax_port=$REPLY
 
 user=orv_operator
 password=$(openssl rand -hex 16)
@@ -53,6 +55,11 @@ make_certs() {
     printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$t/ext.cnf"
     openssl x509 -req -in "$t/server.csr" -CA "$t/ca.pem" -CAkey "$t/ca-key.pem" -CAcreateserial \
         -days 2 -extfile "$t/ext.cnf" -out "$t/server-cert.pem" 2>/dev/null
+    # The CA as a hashed folder, and a CA that signed nothing of the servers'.
+    mkdir -p "$t/capath"
+    ln -s ../ca.pem "$t/capath/$(openssl x509 -hash -noout -in "$t/ca.pem").0"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvalin test CA" \
+        -keyout "$t/other-ca-key.pem" -out "$t/other-ca.pem" 2>/dev/null
 }
 
 sql() { mariadb --defaults-file="$dir/$1/client.cnf" --default-character-set=utf8mb4; }
@@ -75,7 +82,7 @@ GRANT ALL ON *.* TO '$refused_user'@'127.0.0.1', '$refused_user'@'localhost', '$
 SQL
 }
 
-mkdir -p "$dir/plain" "$dir/tls"
+mkdir -p "$dir/plain" "$dir/tls" "$dir/lax"
 make_certs &
 certs_job=$!
 # One data folder is created and copied: creating takes most of the start time.
@@ -84,6 +91,7 @@ if ! mdb_install "$dir/plain"; then
     exit 1
 fi
 cp -a "$dir/plain/data" "$dir/tls/data"
+cp -a "$dir/plain/data" "$dir/lax/data"
 if ! wait "$certs_job"; then
     echo "db-start: making the TLS certificates failed" >&2
     exit 1
@@ -94,9 +102,12 @@ plain_job=$!
 run_server tls "$tls_port" --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" \
     --ssl-key="$dir/tls/server-key.pem" &
 tls_job=$!
+run_server lax "$lax_port" --sql-mode= &
+lax_job=$!
 status=0
 wait "$plain_job" || status=1
 wait "$tls_job" || status=1
+wait "$lax_job" || status=1
 if ((status != 0)); then
     echo "db-start: failed; the servers stay until db-stop.sh runs (logs under $dir)" >&2
     exit 1
@@ -107,6 +118,7 @@ export ORVALIN_TEST_DIR='$dir'
 export ORVALIN_TEST_PORT=$plain_port
 export ORVALIN_TEST_TLS_PORT=$tls_port
 export ORVALIN_TEST_CLOSED_PORT=$closed_port
+export ORVALIN_TEST_LAX_PORT=$lax_port
 export ORVALIN_TEST_USER='$user'
 export ORVALIN_TEST_PASSWORD='$password'
 export ORVALIN_TEST_REFUSED_USER='$refused_user'
@@ -115,7 +127,9 @@ export ORVALIN_TEST_SOCKET='$dir/plain/sock'
 export ORVALIN_TEST_TLS_SOCKET='$dir/tls/sock'
 export ORVALIN_TEST_ROOT_PASSWORD='$root_password'
 export ORVALIN_TEST_TLS_CA='$dir/tls/ca.pem'
+export ORVALIN_TEST_TLS_CAPATH='$dir/tls/capath'
+export ORVALIN_TEST_OTHER_CA='$dir/tls/other-ca.pem'
 export ORVALIN_TEST_SERVER_PID=$(<"$dir/plain/server.pid")
 export ORVALIN_TEST_TLS_SERVER_PID=$(<"$dir/tls/server.pid")
 ENV
-echo "db-start: plain server on 127.0.0.1:$plain_port, TLS server on 127.0.0.1:$tls_port"
+echo "db-start: plain server on 127.0.0.1:$plain_port, TLS server on 127.0.0.1:$tls_port, lax server on 127.0.0.1:$lax_port"

@@ -1,0 +1,9 @@
+#pragma once
+
+struct st_mysql;
+struct TlsPolicy;
+
+// Options of every connection attempt that keep the password and the session from whoever sits
+// on the network path: which authentication methods may run, and verified TLS when the site's
+// policy requires it. Nothing here touches host, port, protocol or plugin folder.
+void ApplyConnectSecurity(st_mysql* handle, const TlsPolicy& policy);

@@ -1,0 +1,96 @@
+// The site's TLS policy file: what it may say, and that anything else refuses the connection
+// instead of being guessed at.
+#include "TlsPolicy.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TlsPolicyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+};
+
+void TlsPolicyTest::read_data() {
+    QTest::addColumn<QString>("kind"); // file, absent, link (to nowhere), folder
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("caPath");
+
+    QTest::newRow("no file: TLS as now") << "absent" << QByteArray() << false << ""
+                                         << "";
+    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = /etc/site/ca.pem\n") << false
+                             << "/etc/site/ca.pem"
+                             << "";
+    QTest::newRow("CA folder among comments")
+        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=/etc/site/certs  \n")
+        << false << ""
+        << "/etc/site/certs";
+    QTest::newRow("both, CRLF lines")
+        << "file" << QByteArray("ssl-ca=/a/ca.pem\r\nssl-capath=/a/certs\r\n") << false
+        << "/a/ca.pem"
+        << "/a/certs";
+
+    // Keys of the MySQL option files that would move the connection elsewhere or change how it
+    // authenticates are not keys of this file.
+    const char* const refusedContents[][2] = {
+        {"host", "ssl-ca = /a/ca.pem\nhost = 10.0.0.9\n"},
+        {"port", "ssl-ca = /a/ca.pem\nport = 3307\n"},
+        {"plugin folder", "ssl-ca = /a/ca.pem\nplugin-dir = /tmp\n"},
+        {"authentication plugin", "default-auth = mysql_clear_password\nssl-ca = /a/ca.pem\n"},
+        {"include of another file", "!include /etc/mysql/my.cnf\nssl-ca = /a/ca.pem\n"},
+        {"section header", "[client]\nssl-ca = /a/ca.pem\n"},
+        {"relative path", "ssl-ca = ca.pem\n"},
+        {"named twice", "ssl-ca = /a/ca.pem\nssl-ca = /b/ca.pem\n"},
+        {"empty value", "ssl-ca =\n"},
+        {"nothing but comments", "# ssl-ca = /a/ca.pem\n"},
+        {"empty file", ""},
+    };
+    for (const auto& [name, content] : refusedContents)
+        QTest::newRow(name) << "file" << QByteArray(content) << true << ""
+                            << "";
+    QTest::newRow("link to nowhere") << "link" << QByteArray() << true << ""
+                                     << "";
+    QTest::newRow("folder in its place") << "folder" << QByteArray() << true << ""
+                                         << "";
+}
+
+void TlsPolicyTest::read() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QFETCH(QString, caFile);
+    QFETCH(QString, caPath);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("tls.conf");
+    if (kind == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else if (kind == "link") {
+        QVERIFY(QFile::link(dir.filePath("gone.conf"), path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("tls.conf"));
+    }
+
+    try {
+        const TlsPolicy policy = TlsPolicy::Read(path);
+        QVERIFY2(!refused, "read as a policy");
+        QCOMPARE(policy.CaFile, caFile);
+        QCOMPARE(policy.CaPath, caPath);
+        QCOMPARE(policy.Required(), kind != "absent");
+    } catch (const ETlsPolicyError& error) {
+        QVERIFY2(refused, error.what());
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY(message.contains(path));
+        QVERIFY(message.endsWith("Соединение не установлено"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TlsPolicyTest)
+#include "TlsPolicyTest.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+// Hostile peers on the loopback network of the test run, each serving one client connection on a
+// thread of its own and keeping every byte the client sent. Received() waits until the client has
+// closed its side, so a test reads what was sent without waiting on a clock.
+
+#include <QByteArray>
+
+#include <thread>
+
+class WirePeer {
+public:
+    WirePeer(const WirePeer&) = delete;
+    WirePeer& operator=(const WirePeer&) = delete;
+    virtual ~WirePeer();
+
+    unsigned Port() const { return port; } // 0 when no listener could be set up
+    // Everything the client sent, once the client has closed the connection (it must have been
+    // made and be closed, or this waits).
+    QByteArray Received();
+
+protected:
+    // Listens on `address` (an IPv4 loopback address in text).
+    explicit WirePeer(const char* address = "127.0.0.1");
+    void Start();
+    // Serves the accepted client socket; returns once the conversation is over.
+    virtual void Serve(int client) = 0;
+    // Reads whatever the client sends until it closes, keeping it.
+    void DrainClient(int client);
+    // Reads one whole protocol packet from `fd`; false when the peer closed first.
+    bool ReadPacket(int fd, QByteArray& packet, bool fromClient);
+    // Ends the conversation wherever it is; derived destructors call it first.
+    void Stop();
+
+    QByteArray received;
+    int stopPipe[2] = {-1, -1};
+
+private:
+    void Run();
+
+    int listener = -1;
+    unsigned port = 0;
+    std::thread thread;
+};
+
+// A MySQL server of its own: it greets with `greetingPlugin`, reads the client's answer and then,
+// if `switchPlugin` is given, asks the client to switch to that method, as a fake server would to
+// get the password in clear.
+class FakeMysqlServer : public WirePeer {
+public:
+    explicit FakeMysqlServer(QByteArray switchPlugin,
+                             QByteArray greetingPlugin = "mysql_native_password");
+    ~FakeMysqlServer() override;
+
+private:
+    void Serve(int client) override;
+
+    QByteArray switchPlugin;
+    QByteArray greetingPlugin;
+};
+
+// A relay on the network path to a real server at 127.0.0.1:`upstreamPort`. It passes bytes both
+// ways unchanged, except that with `stripTls` it clears the TLS capability in the server's
+// greeting, so that a client that does not insist goes on in plain text.
+class WireRelay : public WirePeer {
+public:
+    WireRelay(unsigned upstreamPort, bool stripTls, const char* address = "127.0.0.1");
+    ~WireRelay() override;
+
+private:
+    void Serve(int client) override;
+
+    unsigned upstreamPort;
+    bool stripTls;
+};
