@@ -1,6 +1,7 @@
 // What reaches the server: requests of several statements, CP1251 text, parameter values and
 // schema names, checked against what the server stored.
 #include "EMyError.h"
+#include "HostileValues.h"
 #include "PersonTable.h"
 #include "QueryHelpers.h"
 #include "TMyConnection.h"
@@ -235,26 +236,12 @@ void TextTest::outsideCp1251() {
 void TextTest::hostileValues_data() {
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("value");
-    const QList<QPair<const char*, QString>> values = {
-        {"quote", "O'Brien ''"},
-        {"double quote", "say \"hi\""},
-        {"backslash", "C:\\dir\\ \\' \\"},
-        {"backquote", "a`b``"},
-        {"NUL", QString("a") + QChar(0) + "b"},
-        {"semicolon", "x'; DROP TABLE orv_text.v; --"},
-        {"line comment", "-- not a comment"},
-        {"block comment", "/* open"},
-        {"hash", "# hash"},
-        {"CR LF and tab", "one\r\ntwo\tthree"},
-        {"spaces around", "  padded  "},
-        {"placeholder", ":V0 :V1"},
-        {"empty", ""},
-        {"long", QString(100000, QLatin1Char('\'')) + QString(100, QChar(0x416))},
-        {"Cyrillic", QStringLiteral("Иванов Иван Иванович")},
-    };
-    for (const char* session : {"utf8mb4", "cp1251", "no backslash escapes"})
-        for (const auto& [name, value] : values)
-            QTest::addRow("%s, %s", session, name) << session << value;
+    for (const char* session : {"utf8mb4", "cp1251", "no backslash escapes"}) {
+        for (const HostileValue& v : HostileValues())
+            if (v.cp1251)
+                QTest::addRow("%s, %s", session, v.name) << session << v.value;
+        QTest::addRow("%s, empty", session) << session << QString();
+    }
 }
 
 void TextTest::hostileValues() {

@@ -4,7 +4,7 @@
 #include "DirectoryFixture.h"
 #include "TLabeledEdit.h"
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -43,13 +43,9 @@ class DirectoryE2ETest : public QObject {
 
 private slots:
     void initTestCase() {
-        const int started =
-            server.Start("e2edir", "INSERT INTO dm_person (prs_name, prs_position, prs_login) "
-                                   "VALUES ('Андреева Анна', 'бухгалтер', 'aandreeva'), "
-                                   "('Борисов Борис', 'инженер', NULL)");
-        if (started == Server3306::PortTaken)
-            QSKIP(Server3306::PortTakenNote);
-        QCOMPARE(started, 0);
+        server.StartOrSkip("e2edir", "INSERT INTO dm_person (prs_name, prs_position, prs_login) "
+                                     "VALUES ('Андреева Анна', 'бухгалтер', 'aandreeva'), "
+                                     "('Борисов Борис', 'инженер', NULL)");
     }
 
     void addAndDelete() {

@@ -26,14 +26,11 @@ class RegistrationDriveTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const int started =
-            server.Start("e2e", "INSERT INTO dm_person (prs_name, prs_position) VALUES "
-                                "('Борисов Борис', 'инженер'), ('Андреева Анна', 'бухгалтер'), "
-                                "('Абрамов Уволенный', 'техник');"
-                                "UPDATE dm_person SET prs_exec = 0 WHERE prs_name LIKE 'Абрамов%'");
-        if (started == Server3306::PortTaken)
-            QSKIP(Server3306::PortTakenNote);
-        QCOMPARE(started, 0);
+        server.StartOrSkip("e2e",
+                           "INSERT INTO dm_person (prs_name, prs_position) VALUES "
+                           "('Борисов Борис', 'инженер'), ('Андреева Анна', 'бухгалтер'), "
+                           "('Абрамов Уволенный', 'техник');"
+                           "UPDATE dm_person SET prs_exec = 0 WHERE prs_name LIKE 'Абрамов%'");
     }
 
     void connectPickGenerateRegister() {

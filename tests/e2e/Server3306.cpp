@@ -1,6 +1,7 @@
 #include "Server3306.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -40,6 +41,13 @@ int Server3306::Start(const QString& database, const QString& rows) {
     const QString setUp = QString("CREATE DATABASE %1;\nUSE %1;\n%2\n%3")
                               .arg(database, QString::fromUtf8(tables.readAll()), rows);
     return Sql(setUp).code == 0 ? 0 : -1;
+}
+
+void Server3306::StartOrSkip(const QString& database, const QString& rows) {
+    const int started = Start(database, rows);
+    if (started == PortTaken)
+        QSKIP(PortTakenNote);
+    QCOMPARE(started, 0);
 }
 
 RunResult Server3306::Sql(const QString& sql) const {

@@ -23,6 +23,9 @@ public:
     // 0 once the server takes the operator's connections and has `database` with the person
     // tables, `rows` (statements run in it) put in.
     int Start(const QString& database, const QString& rows);
+    // Start for a test's initTestCase, as its last statement: skips the whole test where the port
+    // is taken (outside the test run's own network), fails it where the server does not start.
+    void StartOrSkip(const QString& database, const QString& rows);
     // The operator's login over TCP.
     const QString& User() const { return user; }
     const QString& Password() const { return password; }

@@ -1,7 +1,7 @@
 // The server failing under the program: stalled, silent, stopped. A private pair of servers is
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 #include "SilentListener.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"

@@ -23,11 +23,8 @@ class WholeProgramTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
-        const int started = server.Start("e2e", "INSERT INTO dm_person (prs_name, prs_position) "
-                                                "VALUES ('Андреева Анна', 'бухгалтер')");
-        if (started == Server3306::PortTaken)
-            QSKIP(Server3306::PortTakenNote);
-        QCOMPARE(started, 0);
+        server.StartOrSkip("e2e", "INSERT INTO dm_person (prs_name, prs_position) "
+                                  "VALUES ('Андреева Анна', 'бухгалтер')");
     }
 
     // Neither the MySQL password nor the employee's leaves a trace in any file the program

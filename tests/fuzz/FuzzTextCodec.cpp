@@ -1,31 +1,14 @@
 // CP1251 and UTF-8 conversion: every text a set can hold round-trips; every other text is
 // refused with EMyError 0, never replaced. glibc's iconv is the reference for CP1251.
 
+#include "Cp1251Reference.h"
 #include "EMyError.h"
 #include "TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <iconv.h>
 
 namespace {
-
-// Whether the text can be written in CP1251 (U+0000 included), by glibc's converter.
-bool InCp1251(const QString& text) {
-    static iconv_t cd = iconv_open("CP1251", "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        std::abort();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    QByteArray in(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QByteArray out(text.size() + 4, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    std::size_t il = std::size_t(in.size()), ol = std::size_t(out.size());
-    // glibc skips some characters (the tag characters U+E0000..) without an error: a text it
-    // can hold gives exactly one byte per character.
-    return iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1) && il == 0 &&
-           op - out.data() == text.size();
-}
 
 bool HasLoneSurrogate(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -72,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text(reinterpret_cast<const QChar*>(data), qsizetype(size / 2));
     QByteArray encoded;
     const bool refused = Refused([&] { encoded = cp1251.Encode(text); });
-    if (refused == InCp1251(text))
+    const std::optional<QByteArray> reference = ReferenceCp1251(text);
+    if (refused == reference.has_value())
         std::abort();
-    if (!refused && cp1251.Decode(encoded.constData(), std::size_t(encoded.size())) != text)
+    if (!refused && encoded != *reference)
         std::abort();
 
     const bool utf8Refused = Refused([&] { encoded = utf8.Encode(text); });

@@ -2,8 +2,8 @@
 // text is stored exactly, or refused with a message before anything is sent, and no other row
 // changes.
 
-#include "../registration/FormFixture.h"
 #include "DBGridEh.h"
+#include "FormFixture.h"
 #include "HostileValues.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
@@ -90,9 +90,10 @@ class HostileInputTest : public QObject {
         QCOMPARE(Tables(), QStringList({"hostile_s.dm_person", "hostile_s.dm_ref"}));
     }
 
-    static void AddRows(const char* prefix, const QString& suffix = {}) {
+    // One data row per hostile value, named by `prefix` and the value; `columns` fills the row.
+    template <class Columns> static void AddRows(const char* prefix, Columns columns) {
         for (const HostileValue& v : HostileValues())
-            QTest::addRow("%s%s", prefix, v.name) << v.value + suffix << v.cp1251;
+            columns(QTest::addRow("%s%s", prefix, v.name), v);
     }
 
 private slots:
@@ -116,9 +117,9 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
         // Host names end in .invalid: nothing may resolve them.
-        for (const HostileValue& v : HostileValues())
-            QTest::addRow("Server: %s", v.name)
-                << v.value + ".invalid" << TestDb::User() << TestDb::Password() << NoServer;
+        AddRows("Server: ", [](QTestData& row, const HostileValue& v) {
+            row << v.value + ".invalid" << TestDb::User() << TestDb::Password() << NoServer;
+        });
         // Connector/C would read these as a connection string that sets its own options.
         for (const QString& text : {QString("host=127.0.0.1"), QString("127.0.0.1;port=1"),
                                     QString("127.0.0.1;plugin_dir=/tmp;default_auth=x")})
@@ -127,17 +128,18 @@ private slots:
         QTest::newRow("Server: spaces around loopback")
             << " 127.0.0.1 " << TestDb::User() << TestDb::Password() << NoServer;
         // A text CP1251 cannot hold is refused before the attempt (an empty expected box).
-        for (const HostileValue& v : HostileValues())
-            QTest::addRow("RzEdit1: %s", v.name) << "127.0.0.1" << v.value << TestDb::Password()
-                                                 << (v.cp1251 ? WrongLogin : QString());
+        AddRows("RzEdit1: ", [](QTestData& row, const HostileValue& v) {
+            row << "127.0.0.1" << v.value << TestDb::Password()
+                << (v.cp1251 ? WrongLogin : QString());
+        });
         for (const QString& user :
              {TestDb::User() + " ", " " + TestDb::User(), TestDb::User() + "'",
               TestDb::User() + QChar(0) + "x", TestDb::User().toUpper(), QString("root")})
             QTest::addRow("RzEdit1: near %s", qPrintable(QString(user).replace(QChar(0), "\\0")))
                 << "127.0.0.1" << user << TestDb::Password() << WrongLogin;
-        for (const HostileValue& v : HostileValues())
-            QTest::addRow("RzEdit2: %s", v.name)
-                << "127.0.0.1" << TestDb::User() << v.value << (v.cp1251 ? WrongLogin : QString());
+        AddRows("RzEdit2: ", [](QTestData& row, const HostileValue& v) {
+            row << "127.0.0.1" << TestDb::User() << v.value << (v.cp1251 ? WrongLogin : QString());
+        });
         for (const QString& password :
              {TestDb::Password() + " ", " " + TestDb::Password(), TestDb::Password() + QChar(0),
               TestDb::Password().toUpper(), TestDb::Password() + "' OR '1'='1"})
@@ -177,9 +179,10 @@ private slots:
         QTest::addColumn<bool>("cp1251");
         QTest::addColumn<bool>("isLogin");
         for (const bool login : {true, false})
-            for (const HostileValue& v : HostileValues())
-                QTest::addRow("%s: %s", login ? "RzEdit3" : "RzEdit4", v.name)
-                    << v.value << v.cp1251 << login;
+            AddRows(login ? "RzEdit3: " : "RzEdit4: ",
+                    [login](QTestData& row, const HostileValue& v) {
+                        row << v.value << v.cp1251 << login;
+                    });
     }
     void registration() {
         QFETCH(QString, value);
@@ -218,8 +221,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("letters");
-        for (const HostileValue& v : HostileValues())
-            QTest::addRow("%s", v.name) << v.value << false << 0;
+        AddRows("", [](QTestData& row, const HostileValue& v) { row << v.value << false << 0; });
         QTest::newRow("leading spaces") << "   7" << true << 7;
         QTest::newRow("plus and hex") << "+0x0A" << true << 10;
         QTest::newRow("dollar hex") << "$b" << true << 11;
@@ -276,9 +278,10 @@ private slots:
         QTest::addColumn<bool>("cp1251");
         QTest::addColumn<bool>("isName");
         for (const bool name : {true, false})
-            for (const HostileValue& v : HostileValues())
-                QTest::addRow("%s: %s", name ? "LabeledEdit1" : "LabeledEdit2", v.name)
-                    << v.value << v.cp1251 << name;
+            AddRows(name ? "LabeledEdit1: " : "LabeledEdit2: ",
+                    [name](QTestData& row, const HostileValue& v) {
+                        row << v.value << v.cp1251 << name;
+                    });
     }
     void adding() {
         QFETCH(QString, value);
@@ -325,7 +328,7 @@ private slots:
     void schemaName_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("cp1251");
-        AddRows("");
+        AddRows("", [](QTestData& row, const HostileValue& v) { row << v.value << v.cp1251; });
         QTest::newRow("point") << "hostile_s.dm_person` WHERE 0 UNION SELECT 1, 2 -- " << true;
         QTest::newRow("empty") << "" << true;
     }

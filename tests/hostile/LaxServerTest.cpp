@@ -2,8 +2,8 @@
 // puts "?" for a character the column's set lacks, and only warns: through the real windows,
 // nothing so changed is reported as success.
 
-#include "../data/QueryHelpers.h"
-#include "../registration/FormFixture.h"
+#include "QueryHelpers.h"
+#include "FormFixture.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
 

@@ -2,7 +2,7 @@
 // and with the site's TLS policy in force a relay that strips TLS or shows another certificate
 // gets nothing at all.
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 #include "EMyError.h"
 #include "TMyQuery.h"
 #include "WirePeers.h"

@@ -2,7 +2,7 @@
 // typed into the window are never shown: not by the password box, not to assistive
 // technology, not in any message box.
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 #include "TMyQuery.h"
 
 #include <QAccessible>

@@ -83,13 +83,23 @@ private slots:
         QVERIFY(recorder.boxes.first().text.size() > 1);
     }
 
+    // A box that cannot be shown is the end of that report, not of the program: the handler
+    // returns, and the next failure is shown as usual.
     void failingBoxDoesNotEscape() {
-        const auto previous =
-            SetMessageBoxHandler([](QWidget*, const QString&, const QString&, unsigned) -> int {
+        MessageBoxRecorder recorder;
+        QStringList attempted;
+        const auto previous = SetMessageBoxHandler(
+            [&attempted](QWidget*, const QString& text, const QString&, unsigned) -> int {
+                attempted.append(text);
                 throw std::runtime_error("no display");
             });
-        HandleFailure(std::make_exception_ptr(std::runtime_error("x")));
+        HandleFailure(std::make_exception_ptr(std::runtime_error("Нет соединения")));
         SetMessageBoxHandler(previous);
+        QCOMPARE(attempted, QStringList{QStringLiteral("Нет соединения.")});
+
+        HandleFailure(std::make_exception_ptr(std::runtime_error("Снова")));
+        QCOMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes.first().text, QStringLiteral("Снова."));
     }
 
     // A failing click handler is reported and the button keeps working.

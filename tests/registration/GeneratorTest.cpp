@@ -22,7 +22,7 @@ class GeneratorTest : public QObject {
 
 private slots:
     void init() {
-        form = NewForm();
+        form = NewOfflineForm();
         // Reached only once connected; the generator itself needs no server.
         form->RzButton3->setEnabled(true);
         form->RzEdit4->setEnabled(true);

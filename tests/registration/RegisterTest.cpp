@@ -1,3 +1,4 @@
+#include "Cp1251Reference.h"
 #include "FormFixture.h"
 
 #include <QCryptographicHash>
@@ -5,28 +6,9 @@
 namespace {
 const QString Schema = "reg_s";
 
-// CP1251 bytes of ASCII and the Russian alphabet: the digest the server must have computed.
-QByteArray Cp1251(const QString& text) {
-    QByteArray bytes;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            bytes.append(char(u));
-        else if (u >= 0x0410 && u <= 0x044F)
-            bytes.append(char(0xC0 + (u - 0x0410)));
-        else if (u == 0x0401)
-            bytes.append(char(0xA8));
-        else if (u == 0x0451)
-            bytes.append(char(0xB8));
-        else
-            qFatal("no CP1251 byte for U+%04X in the test table", unsigned(u));
-    }
-    return bytes;
-}
-
 QString Md5(const QString& password) {
     return QString::fromLatin1(
-        QCryptographicHash::hash(Cp1251(password), QCryptographicHash::Md5).toHex());
+        QCryptographicHash::hash(Cp1251Bytes(password), QCryptographicHash::Md5).toHex());
 }
 
 struct Row {

@@ -13,15 +13,21 @@
 
 #include <memory>
 
-// A fresh main window on the test server, shown on the offscreen platform; PersonIds emptied as
-// at program start.
-inline std::unique_ptr<TForm1> NewForm(const QString& schema = {}) {
+// A fresh main window that knows no server, shown on the offscreen platform; PersonIds emptied
+// as at program start.
+inline std::unique_ptr<TForm1> NewOfflineForm() {
     PersonIds.clear();
     auto form = std::make_unique<TForm1>();
+    form->show();
+    return form;
+}
+
+// The same window, its boxes pointing at the test server.
+inline std::unique_ptr<TForm1> NewForm(const QString& schema = {}) {
+    auto form = NewOfflineForm();
     form->MyConnection1->Port = TestDb::Port();
     form->Server->setText(QStringLiteral("127.0.0.1"));
     form->DB->setText(schema);
-    form->show();
     return form;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Cp1251Reference.h"
+
 #include <QString>
 
-#include <iconv.h>
 #include <vector>
 
 // Texts that break naive statement building, parsing or encoding. `cp1251` says whether the
@@ -18,9 +19,11 @@ inline std::vector<HostileValue> HostileValues() {
         {"single quote", "O'Brien'", true},
         {"double quote", "say \"hi\"", true},
         {"backslash", "C:\\new\\table\\", true},
+        {"backslash before quote", "\\' \\\" \\", true},
         {"backquote", "a`b``c`", true},
         {"statement injection", "'; DROP TABLE dm_person; --", true},
         {"block comment", "x /* y", true},
+        {"line comment", "-- not a comment", true},
         {"hash comment", "# x", true},
         {"placeholder lookalike", ":V0 :V1 :V2 ?", true},
         {"NUL", QString("a") + QChar(0) + "b", true},
@@ -32,23 +35,4 @@ inline std::vector<HostileValue> HostileValues() {
         {"emoji", "smile \U0001F600", false},
         {"chinese", "张伟", false},
     };
-}
-
-// The bytes the server must hold for a text sent over a cp1251 connection (glibc's converter,
-// not the program's own table).
-inline QByteArray Cp1251Bytes(const QString& text) {
-    QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        qFatal("no CP1251 converter");
-    QByteArray out(utf8.size() + 1, '\0');
-    char* in = utf8.data();
-    char* o = out.data();
-    size_t il = size_t(utf8.size()), ol = size_t(out.size());
-    const size_t done = iconv(cd, &in, &il, &o, &ol);
-    iconv_close(cd);
-    if (done == size_t(-1))
-        qFatal("not CP1251 text");
-    out.truncate(out.size() - qsizetype(ol));
-    return out;
 }
