@@ -25,7 +25,13 @@ public:
         Qt::Alignment alignment;
     };
 
-    explicit TGridTitles(QObject* parent) : QIdentityProxyModel(parent) {}
+    explicit TGridTitles(TDBGridEh* grid) : QIdentityProxyModel(grid), grid(grid) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::AccessibleDescriptionRole && grid->RowDescription)
+            return grid->RowDescription(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
 
     // One title per column, made afresh only when the set of columns changes.
     void Sync(const QFont& font) {
@@ -66,6 +72,7 @@ public:
     }
 
 private:
+    const TDBGridEh* grid;
     std::vector<Title> titles;
 };
 

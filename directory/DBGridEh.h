@@ -53,6 +53,8 @@ public:
     TColumnEh Columns(int index) { return TColumnEh(this, index); }
 
     DrawColumnCellEvent OnDrawColumnCell;
+    // What assistive technology is told of a row besides its cells (its cells' description).
+    std::function<QString(int row)> RowDescription;
 
     // The style a data cell is drawn with, its drawing event applied.
     QStyleOptionViewItem CellStyle(const QModelIndex& index) const;

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <utility>
+
 TForm1* Form1 = nullptr;
 TIntDynVector PersonIds;
 
@@ -77,6 +79,21 @@ TForm1::TForm1(QWidget* parent)
     RzEdit1->setText(QStringLiteral("root"));
     RzEdit2->setEchoMode(QLineEdit::Password);
     RzEdit5->setText(QStringLiteral("6"));
+
+    // The two login and password pairs differ on the screen only by a suffix or a colon; their
+    // descriptions tell a screen reader's user which account each box belongs to.
+    const std::pair<QWidget*, const char*> descriptions[] = {
+        {Server, "Адрес сервера MySQL"},
+        {DB, "Схема на сервере MySQL с таблицей сотрудников"},
+        {RzEdit1, "Пользователь MySQL, под которым программа подключается к серверу"},
+        {RzEdit2, "Пароль пользователя MySQL, под которым программа подключается к серверу"},
+        {RzComboBox1, "Сотрудник, которому выдаётся учётная запись"},
+        {RzEdit3, "Логин учётной записи выбранного сотрудника"},
+        {RzEdit4, "Пароль учётной записи выбранного сотрудника"},
+        {RzEdit5, "Число символов в генерируемом пароле сотрудника"},
+    };
+    for (const auto& [control, description] : descriptions)
+        control->setAccessibleDescription(QString::fromUtf8(description));
 
     const QList<QWidget*> tabOrder = {Server,      DB,        RzEdit1,   RzEdit2,
                                       RzButton2,   RzEdit3,   RzEdit4,   RzEdit5,
