@@ -7,6 +7,7 @@
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzLabel.h"
+#include "TRzPasswordEdit.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -53,7 +54,7 @@ TForm1::TForm1(QWidget* parent)
     MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
     RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
     RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
-    RzEdit2 = Place(new TRzEdit(this), "RzEdit2", 208, 48, 97, 21);
+    RzEdit2 = Place(new TRzPasswordEdit(this), "RzEdit2", 208, 48, 97, 21);
     RzLabel3 = Caption(new TRzLabel(QStringLiteral("Пароль"), this), "RzLabel3", 160, 48, RzEdit2);
     RzButton2 =
         Place(new TRzButton(QStringLiteral("Подключиться!"), this), "RzButton2", 336, 48, 107, 25);
@@ -77,7 +78,6 @@ TForm1::TForm1(QWidget* parent)
     RzButton4 = Place(new TRzButton(QStringLiteral("+"), this), "RzButton4", 424, 102, 25, 21);
 
     RzEdit1->setText(QStringLiteral("root"));
-    RzEdit2->setEchoMode(QLineEdit::Password);
     RzEdit5->setText(QStringLiteral("6"));
 
     // The two login and password pairs differ on the screen only by a suffix or a colon; their
