@@ -39,9 +39,10 @@ QColor GradientActiveCaptionColor() {
     return QColor(185, 209, 234);
 }
 
+// A fixed-size window: a maximise button would do nothing, so there is none.
 TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       connection(connection), schemaName(std::move(schemaName)) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Справочник \"Сотрудники\""));
