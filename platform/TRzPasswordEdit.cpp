@@ -21,8 +21,11 @@ public:
         return kind == QAccessible::Value ? QString() : QAccessibleWidget::text(kind);
     }
 
-    // No text, editable text or value interface.
-    void* interface_cast(QAccessible::InterfaceType) override { return nullptr; }
+    // Its actions (focus) only: no text, editable text or value interface.
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? QAccessibleWidget::interface_cast(type)
+                                                    : nullptr;
+    }
 };
 
 QAccessibleInterface* PasswordBoxFactory(const QString& className, QObject* object) {
@@ -30,8 +33,6 @@ QAccessibleInterface* PasswordBoxFactory(const QString& className, QObject* obje
         return nullptr;
     return new PasswordBoxAccessible(static_cast<TRzPasswordEdit*>(object));
 }
-
-void Deliver(QAccessibleEvent* event);
 
 // Qt has one update handler; an event goes on to the platform's bridge through
 // updateAccessibility with the handler out of the way. That repeats only a table's modelChange,
