@@ -12,12 +12,18 @@ if [[ -n $(ss -Htln 'sport = :3306') ]]; then
     echo "port 3306 is taken already: this test runs only in the test run's own network"
     exit 0
 fi
+# SO_REUSEADDR, as servers bind: the connections of a server that ran here before may linger in
+# TIME_WAIT on the port.
 /usr/bin/python3 -c '
-import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", 3306)); s.listen(1)
+import socket, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 3306)); s.listen(1)
 print("listening", flush=True); time.sleep(600)' >"$scratch/holder.out" &
 holder=$!
-for _ in $(seq 100); do grep -q listening "$scratch/holder.out" && break; sleep 0.05; done
+for _ in $(seq 200); do
+    grep -q listening "$scratch/holder.out" || ! kill -0 $holder 2>/dev/null && break
+    sleep 0.05
+done
 grep -q listening "$scratch/holder.out" || { echo "could not take port 3306" >&2; exit 1; }
 
 # A cmake that only notes that it ran.
