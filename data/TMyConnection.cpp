@@ -119,7 +119,7 @@ void TMyConnection::SetConnected(bool value) {
 
     MysqlHandle handle(mysql_init(nullptr));
     if (!handle)
-        throw EMyError(2008, "MySQL client ran out of memory");
+        throw EMyError(2008, "Не хватило памяти для соединения с сервером");
     const unsigned protocol = MYSQL_PROTOCOL_TCP; // also for "localhost": never the Unix socket
     const unsigned timeout = ConnectionTimeout;
     // Encrypts whenever the server offers TLS; Connector/C 3.3 without certificate verification

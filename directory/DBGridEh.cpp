@@ -1,5 +1,6 @@
 #include "DBGridEh.h"
 
+#include "GridAccessible.h"
 #include "TMyDataSource.h"
 #include "TMyQuery.h"
 
@@ -25,7 +26,13 @@ public:
         Qt::Alignment alignment;
     };
 
-    explicit TGridTitles(QObject* parent) : QIdentityProxyModel(parent) {}
+    explicit TGridTitles(TDBGridEh* grid) : QIdentityProxyModel(grid), grid(grid) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::AccessibleDescriptionRole && grid->RowDescription)
+            return grid->RowDescription(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
 
     // One title per column, made afresh only when the set of columns changes.
     void Sync(const QFont& font) {
@@ -66,6 +73,7 @@ public:
     }
 
 private:
+    const TDBGridEh* grid;
     std::vector<Title> titles;
 };
 
@@ -118,6 +126,25 @@ private:
     TDBGridEh* grid;
 };
 
+QAccessibleInterface* GridFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(TDBGridEh::staticMetaObject.className()))
+        return nullptr;
+    return GridAccessible::Create(static_cast<TDBGridEh*>(object));
+}
+
+// Qt's table view tells assistive technology of cells by its own numbering, which counts the
+// hidden columns; the grid's interface numbers only the shown ones.
+void TellCell(TDBGridEh* grid, QAccessible::Event type, const QModelIndex& index) {
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    const int child = GridAccessible::ChildIndex(grid, index);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(grid, type);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 void TColumnEh::SetVisible(bool visible) {
@@ -156,6 +183,11 @@ void TColumnEh::SetTitleAlignment(Qt::Alignment alignment) {
 }
 
 TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), titles(new TGridTitles(this)) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(GridFactory), true);
+    Q_UNUSED(accessibleInstalled);
+    // An event sent while the table view was being built may have made Qt's own interface.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
     setVerticalHeader(new TGridIndicator(this));
     // Every row as high as the next: the view never measures rows, however many there are.
     verticalHeader()->setMinimumSectionSize(1);
@@ -223,12 +255,19 @@ int TDBGridEh::ColumnCount() const {
 }
 
 void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous); // QTableView's would tell its numbering
+    TellCell(this, QAccessible::Focus, current);
     verticalHeader()->viewport()->update();
     if (following || !current.isValid() || current.row() == previous.row())
         return;
     if (TMyQuery* query = DataSet(); query && query->RecNo() != current.row())
         query->SetRecNo(current.row());
+}
+
+void TDBGridEh::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected); // as in currentChanged
+    TellCell(this, QAccessible::SelectionAdd, selected.indexes().value(0));
+    TellCell(this, QAccessible::SelectionRemove, deselected.indexes().value(0));
 }
 
 // Keeps the columns' widths and visibility when the data set is read again.

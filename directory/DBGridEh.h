@@ -53,12 +53,16 @@ public:
     TColumnEh Columns(int index) { return TColumnEh(this, index); }
 
     DrawColumnCellEvent OnDrawColumnCell;
+    // What assistive technology is told of a row besides its cells (its cells' description).
+    std::function<QString(int row)> RowDescription;
 
     // The style a data cell is drawn with, its drawing event applied.
     QStyleOptionViewItem CellStyle(const QModelIndex& index) const;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     friend class TColumnEh;

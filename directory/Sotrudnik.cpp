@@ -39,9 +39,10 @@ QColor GradientActiveCaptionColor() {
     return QColor(185, 209, 234);
 }
 
+// A fixed-size window: a maximise button would do nothing, so there is none.
 TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       connection(connection), schemaName(std::move(schemaName)) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Справочник \"Сотрудники\""));
@@ -70,6 +71,12 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
 
     DBGridEh1->OnDrawColumnCell = [this](QStyleOptionViewItem& option, const QModelIndex& index) {
         Guarded([&] { DBGridEh1DrawColumnCell(option, index); })();
+    };
+    // The mark is drawn only; a screen reader is told it in words.
+    DBGridEh1->RowDescription = [this](int row) {
+        return PersonQuery && !PersonQuery->Text(row, LoginColumn).isEmpty()
+                   ? QStringLiteral("Есть учётная запись")
+                   : QString();
     };
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));

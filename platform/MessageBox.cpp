@@ -1,8 +1,11 @@
 #include "MessageBox.h"
 
+#include "MessageBoxIcons.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
 
@@ -25,6 +28,24 @@ QMessageBox::Icon IconFor(unsigned flags) {
     return QMessageBox::NoIcon;
 }
 
+// The box's icons drawn sharp at any scale; everything else as the application's style has it.
+class ShapeIconStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap standard, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        switch (standard) {
+        case SP_MessageBoxCritical:
+            return MessageBoxIcon(QMessageBox::Critical);
+        case SP_MessageBoxQuestion:
+            return MessageBoxIcon(QMessageBox::Question);
+        case SP_MessageBoxInformation:
+            return MessageBoxIcon(QMessageBox::Information);
+        default:
+            return QProxyStyle::standardIcon(standard, option, widget);
+        }
+    }
+};
+
 int ShowRealBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
     const bool okCancel = (flags & 0xF) == Mb::OkCancel;
     const bool systemModal = (flags & Mb::SystemModal) != 0;
@@ -34,8 +55,12 @@ int ShowRealBox(QWidget* owner, const QString& text, const QString& caption, uns
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
 
-    QMessageBox box(IconFor(flags), caption, text,
+    QMessageBox box(QMessageBox::NoIcon, caption, text,
                     okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
+    auto* iconStyle = new ShapeIconStyle;
+    iconStyle->setParent(&box);
+    box.setStyle(iconStyle);
+    box.setIcon(IconFor(flags));
     box.setTextFormat(Qt::PlainText);
     // The desktop's own Russian captions; Qt's translation leaves "OK" in Latin letters.
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));

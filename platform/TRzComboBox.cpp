@@ -3,6 +3,7 @@
 #include "FlatFrameStyle.h"
 #include "Guard.h"
 
+#include <QIdentityProxyModel>
 #include <QListView>
 #include <QStyledItemDelegate>
 
@@ -18,6 +19,17 @@ public:
         if (hint == SH_ComboBox_Popup)
             return 0;
         return FlatFrameStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Entries of equal names are told apart by their place in the list.
+class PositionedEntries : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::AccessibleDescriptionRole)
+            return QStringLiteral("%1 из %2").arg(index.row() + 1).arg(rowCount());
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -41,10 +53,15 @@ TRzComboBox::TRzComboBox(QWidget* parent)
     style->setParent(this);
     setStyle(style);
 
-    setModel(entries);
+    auto* positioned = new PositionedEntries(this);
+    positioned->setSourceModel(entries);
+    setModel(positioned);
     setItemDelegate(new FixedHeightDelegate(this));
     if (auto* list = qobject_cast<QListView*>(view()))
         list->setUniformItemSizes(true);
+    // The popup was first made for the default style's menu-like list, which scrolls by arrows
+    // and turns the scroll bar off; a plain list shows one whenever it holds more than it shows.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TRzComboBox::Clear() {

@@ -7,10 +7,13 @@
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzLabel.h"
+#include "TRzPasswordEdit.h"
 
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 TIntDynVector PersonIds;
@@ -51,7 +54,7 @@ TForm1::TForm1(QWidget* parent)
     MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
     RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
     RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
-    RzEdit2 = Place(new TRzEdit(this), "RzEdit2", 208, 48, 97, 21);
+    RzEdit2 = Place(new TRzPasswordEdit(this), "RzEdit2", 208, 48, 97, 21);
     RzLabel3 = Caption(new TRzLabel(QStringLiteral("Пароль"), this), "RzLabel3", 160, 48, RzEdit2);
     RzButton2 =
         Place(new TRzButton(QStringLiteral("Подключиться!"), this), "RzButton2", 336, 48, 107, 25);
@@ -75,8 +78,22 @@ TForm1::TForm1(QWidget* parent)
     RzButton4 = Place(new TRzButton(QStringLiteral("+"), this), "RzButton4", 424, 102, 25, 21);
 
     RzEdit1->setText(QStringLiteral("root"));
-    RzEdit2->setEchoMode(QLineEdit::Password);
     RzEdit5->setText(QStringLiteral("6"));
+
+    // The two login and password pairs differ on the screen only by a suffix or a colon; their
+    // descriptions tell a screen reader's user which account each box belongs to.
+    const std::pair<QWidget*, const char*> descriptions[] = {
+        {Server, "Адрес сервера MySQL"},
+        {DB, "Схема на сервере MySQL с таблицей сотрудников"},
+        {RzEdit1, "Пользователь MySQL, под которым программа подключается к серверу"},
+        {RzEdit2, "Пароль пользователя MySQL, под которым программа подключается к серверу"},
+        {RzComboBox1, "Сотрудник, которому выдаётся учётная запись"},
+        {RzEdit3, "Логин учётной записи выбранного сотрудника"},
+        {RzEdit4, "Пароль учётной записи выбранного сотрудника"},
+        {RzEdit5, "Число символов в генерируемом пароле сотрудника"},
+    };
+    for (const auto& [control, description] : descriptions)
+        control->setAccessibleDescription(QString::fromUtf8(description));
 
     const QList<QWidget*> tabOrder = {Server,      DB,        RzEdit1,   RzEdit2,
                                       RzButton2,   RzEdit3,   RzEdit4,   RzEdit5,

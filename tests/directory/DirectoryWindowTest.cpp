@@ -57,7 +57,7 @@ private slots:
         const auto flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint)); // fixed size: nothing to maximise
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QCOMPARE(form->font().family(), QString("MS Sans Serif"));
         QCOMPARE(form->font().pixelSize(), 11);

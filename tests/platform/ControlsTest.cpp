@@ -2,7 +2,9 @@
 #include "TRzButton.h"
 #include "TRzEdit.h"
 #include "TRzLabel.h"
+#include "TRzPasswordEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -59,6 +61,32 @@ private slots:
         QTest::keyClicks(&edit, QStringLiteral("ab1?"));
         QCOMPARE(edit.text(), QStringLiteral("ab1?"));
         QCOMPARE(edit.displayText(), QStringLiteral("****"));
+    }
+
+    // Assistive technology learns what the box is for, never what it holds: no text, value or
+    // editable text to read, select, copy or cut.
+    void passwordBoxTellsNothing() {
+        QWidget window;
+        TRzLabel caption(QStringLiteral("Пароль"), &window);
+        TRzPasswordEdit box(&window);
+        caption.setBuddy(&box);
+        box.setAccessibleDescription(QStringLiteral("Пароль пользователя MySQL"));
+        window.show();
+        QTest::keyClicks(&box, QStringLiteral("Tq9$secret"));
+        QCOMPARE(box.text(), QStringLiteral("Tq9$secret"));
+        QCOMPARE(box.displayText(), QString(10, u'*'));
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().passwordEdit);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Пароль"));
+        QCOMPARE(accessible->text(QAccessible::Description),
+                 QStringLiteral("Пароль пользователя MySQL"));
+        QCOMPARE(accessible->text(QAccessible::Value), QString());
+        QVERIFY(!accessible->textInterface());
+        QVERIFY(!accessible->editableTextInterface());
+        QVERIFY(!accessible->valueInterface());
     }
 
     // One pixel of frame in the shadow colour, two while focused; window colour inside when

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -91,6 +92,39 @@ private slots:
         combo.Clear();
         QCOMPARE(combo.count(), 0);
         QCOMPARE(combo.currentText(), QString());
+    }
+
+    // The open list has a scroll bar exactly when it holds more entries than it shows; entries
+    // of equal names are told apart to assistive technology by their place.
+    void scrollBarWhenMoreThanShown_data() {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("3") << 3;
+        QTest::newRow("17") << 17;
+        QTest::newRow("100000") << 100000;
+    }
+    void scrollBarWhenMoreThanShown() {
+        QFETCH(int, entries);
+        QStringList texts;
+        for (int i = 0; i < entries; ++i)
+            texts << QStringLiteral("Иванов Иван Иванович");
+        TRzComboBox combo;
+        combo.SetItems(Packed(texts));
+        combo.show();
+        combo.showPopup();
+        QAbstractItemView* list = combo.view();
+        QVERIFY(list->isVisible());
+        const int shown = list->viewport()->height() / TRzComboBox::ItemHeight;
+        QCOMPARE(list->verticalScrollBar()->isVisible(), entries > shown);
+        if (entries > shown) {
+            QCOMPARE(list->verticalScrollBar()->maximum(), entries - shown);
+            QCOMPARE(shown, combo.maxVisibleItems());
+        }
+        combo.hidePopup();
+
+        const QModelIndex second = combo.model()->index(1, 0);
+        QCOMPARE(second.data(Qt::DisplayRole).toString(), texts[1]);
+        QCOMPARE(second.data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("2 из %1").arg(entries));
     }
 
     // A failing handler goes to the default failure box; an emptied list does not open.

@@ -1,0 +1,205 @@
+#include "GridAccessible.h"
+
+#include <QAccessibleWidget>
+#include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTableView>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The shown columns, in the order they are shown.
+std::vector<int> ShownColumns(const QTableView* view) {
+    std::vector<int> columns;
+    const QHeaderView* header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns.push_back(logical);
+    }
+    return columns;
+}
+
+int ShownPlace(const QTableView* view, int logical) {
+    const std::vector<int> columns = ShownColumns(view);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] == logical)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    GridCell(QTableView* view, const QModelIndex& index) : view(view), index(index) {}
+
+    bool isValid() const override { return view && index.isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view ? view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(view.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid())
+            return {};
+        if (kind == QAccessible::Name) {
+            const QVariant name = index.data(Qt::AccessibleTextRole);
+            return name.isValid() ? name.toString() : index.data(Qt::DisplayRole).toString();
+        }
+        if (kind == QAccessible::Description)
+            return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect area = view->visualRect(index);
+        return QRect(view->viewport()->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = isSelected();
+        state.focused = view->hasFocus() && view->currentIndex() == index;
+        if (!view->viewport()->rect().intersects(view->visualRect(index)))
+            state.offscreen = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    bool isSelected() const override {
+        return isValid() && view->selectionModel() && view->selectionModel()->isSelected(index);
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return isValid() ? ShownPlace(view, index.column()) : -1; }
+    int rowIndex() const override { return isValid() ? index.row() : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QPointer<QTableView> view;
+    QPersistentModelIndex index;
+};
+
+class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit GridTable(QTableView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+    ~GridTable() override { ForgetCells(); }
+
+    QTableView* View() const { return static_cast<QTableView*>(widget()); }
+    QAbstractItemModel* Model() const { return View()->model(); }
+
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int i) const override {
+        const int columns = columnCount();
+        return i >= 0 && columns > 0 ? cellAt(i / columns, i % columns) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QAccessibleTableCellInterface* cell =
+            child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
+        if (!cell)
+            return -1;
+        return cell->columnIndex() < 0 ? -1
+                                       : cell->rowIndex() * columnCount() + cell->columnIndex();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = View()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = View()->indexAt(at);
+        return index.isValid() ? Cell(index) : nullptr;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        const std::vector<int> columns = ShownColumns(View());
+        if (!Model() || column < 0 || column >= static_cast<int>(columns.size()))
+            return nullptr;
+        const QModelIndex index = Model()->index(row, columns[column]);
+        return index.isValid() ? Cell(index) : nullptr;
+    }
+    QString columnDescription(int column) const override {
+        const std::vector<int> columns = ShownColumns(View());
+        if (!Model() || column < 0 || column >= static_cast<int>(columns.size()))
+            return {};
+        return Model()->headerData(columns[column], Qt::Horizontal).toString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int columnCount() const override { return static_cast<int>(ShownColumns(View()).size()); }
+    int rowCount() const override { return Model() ? Model()->rowCount() : 0; }
+    int selectedCellCount() const override { return selectedCells().size(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        if (const QItemSelectionModel* selection = View()->selectionModel())
+            for (const QModelIndex& index : selection->selectedIndexes())
+                if (!View()->isColumnHidden(index.column()))
+                    cells << Cell(index);
+        return cells;
+    }
+    // Cells are selected one at a time; whole rows and columns never are.
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { ForgetCells(); }
+
+private:
+    QAccessibleInterface* Cell(const QModelIndex& index) const {
+        const std::pair key(index.row(), index.column());
+        if (const auto found = cells.find(key); found != cells.end())
+            if (QAccessibleInterface* cell = QAccessible::accessibleInterface(found->second))
+                return cell;
+        auto* cell = new GridCell(View(), index);
+        cells[key] = QAccessible::registerAccessibleInterface(cell);
+        return cell;
+    }
+    void ForgetCells() {
+        for (const auto& [key, id] : cells)
+            QAccessible::deleteAccessibleInterface(id);
+        cells.clear();
+    }
+
+    mutable std::map<std::pair<int, int>, QAccessible::Id> cells;
+};
+
+} // namespace
+
+QAccessibleInterface* GridAccessible::Create(QTableView* view) {
+    return new GridTable(view);
+}
+
+int GridAccessible::ChildIndex(const QTableView* view, const QModelIndex& index) {
+    const int place = ShownPlace(view, index.column());
+    return place < 0 ? -1 : index.row() * static_cast<int>(ShownColumns(view).size()) + place;
+}

@@ -1,0 +1,96 @@
+#include "AtSpiListener.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+
+namespace {
+
+const QString Script = ORVALIN_SOURCE_DIR "/tests/e2e/atspi-listener.py";
+
+void Stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+AtSpiListener::~AtSpiListener() {
+    Stop(listener);
+    Stop(bus);
+}
+
+bool AtSpiListener::Start(const QString& application, bool screenReader) {
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
+        return false;
+    const QByteArray address = bus.readLine().trimmed();
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qunsetenv("NO_AT_BRIDGE");
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+
+    QStringList args = {Script, application};
+    if (screenReader)
+        args << "--screen-reader";
+    listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener.start("/usr/bin/python3", args);
+    return listener.waitForStarted() &&
+           ReadUntil([](const QJsonObject& line) { return line.contains("ready"); });
+}
+
+// Takes in what the listener has printed so far; true once a line satisfies `stop`.
+bool AtSpiListener::Take(const std::function<bool(const QJsonObject&)>& stop) {
+    const QByteArray read = listener.readAllStandardOutput();
+    transcript += read;
+    pending += read;
+    bool stopped = false;
+    for (int newline; !stopped && (newline = pending.indexOf('\n')) >= 0;) {
+        const QJsonObject line = QJsonDocument::fromJson(pending.left(newline)).object();
+        pending.remove(0, newline + 1);
+        if (line.contains("event"))
+            events << line;
+        else if (line.contains("node"))
+            nodes << line.value("node").toObject();
+        stopped = stop(line);
+    }
+    return stopped;
+}
+
+// Reads the listener's lines for up to 30 seconds, until `stop` says so.
+bool AtSpiListener::ReadUntil(const std::function<bool(const QJsonObject&)>& stop) {
+    const QDeadlineTimer deadline(30000);
+    while (!Take(stop)) {
+        if (deadline.hasExpired() || listener.state() != QProcess::Running)
+            return false;
+        listener.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    return true;
+}
+
+QList<QJsonObject> AtSpiListener::Events() {
+    Take([](const QJsonObject&) { return false; });
+    return events;
+}
+
+bool AtSpiListener::WaitForEvent(const std::function<bool(const QJsonObject&)>& match) {
+    for (const QJsonObject& event : events)
+        if (match(event))
+            return true;
+    return ReadUntil(
+        [&](const QJsonObject& line) { return line.contains("event") && match(line); });
+}
+
+QList<QJsonObject> AtSpiListener::Dump() {
+    nodes.clear();
+    listener.write("dump\n");
+    listener.waitForBytesWritten();
+    if (!ReadUntil([](const QJsonObject& line) { return line.contains("dumped"); }))
+        return {};
+    return nodes;
+}
