@@ -25,8 +25,8 @@ QString Env(const QString& name) {
 }
 
 [[noreturn]] void Fail(st_mysql* mysql, const QString& what) {
-    throw std::runtime_error(("cluster: " + what).toStdString() + ": " + mysql_error(mysql) +
-                             " (" + std::to_string(mysql_errno(mysql)) + ")");
+    throw std::runtime_error(("cluster: " + what).toStdString() + ": " + mysql_error(mysql) + " (" +
+                             std::to_string(mysql_errno(mysql)) + ")");
 }
 
 } // namespace

@@ -25,7 +25,8 @@ QString Account(int node, int id) {
 
 QString Expected(const QString& login, const QByteArray& password) {
     return login + "|" +
-           QString::fromLatin1(QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()) +
            "|1";
 }
 
@@ -79,11 +80,11 @@ private slots:
         // The window is back in its not-connected state, the typed texts kept.
         QVERIFY(!form->MyConnection1->Connected());
         for (QWidget* box : std::initializer_list<QWidget*>{form->Server, form->DB, form->RzEdit1,
-                                                             form->RzEdit2, form->RzButton2})
+                                                            form->RzEdit2, form->RzButton2})
             QVERIFY(box->isEnabled());
         for (QWidget* control : std::initializer_list<QWidget*>{
-                 form->RzButton1, form->RzEdit3, form->RzEdit4, form->RzComboBox1,
-                 form->RzButton3, form->RzEdit5, form->RzButton4})
+                 form->RzButton1, form->RzEdit3, form->RzEdit4, form->RzComboBox1, form->RzButton3,
+                 form->RzEdit5, form->RzButton4})
             QVERIFY(!control->isEnabled());
         QCOMPARE(form->RzComboBox1->count(), 0);
         QVERIFY(PersonIds.empty());

@@ -51,9 +51,10 @@ private slots:
         // Through nodes 1, 1 and 2: the ids step by the cluster's auto_increment_increment.
         const QStringList names = {"Белова Вера", "Аксёнов Пётр", "Волков Иван"};
         for (int i = 0; i < names.size(); ++i)
-            Session(i < 2 ? 1 : 2).Run(QStringLiteral("INSERT INTO %1.dm_person (prs_name, prs_position) "
-                                              "VALUES ('%2', 'инженер')")
-                                   .arg(Schema, names[i]));
+            Session(i < 2 ? 1 : 2)
+                .Run(QStringLiteral("INSERT INTO %1.dm_person (prs_name, prs_position) "
+                                    "VALUES ('%2', 'инженер')")
+                         .arg(Schema, names[i]));
         Session(2).Run(QStringLiteral("INSERT INTO %1.dm_person (prs_name, prs_exec) "
                                       "VALUES ('Уволенный Олег', 0)")
                            .arg(Schema));
@@ -111,7 +112,8 @@ private slots:
         auto main = NewForm(1, Schema);
         PressConnect(*main);
         QVERIFY(main->MyConnection1->Connected());
-        auto directory = std::make_unique<TForm5>(nullptr, main->MyConnection1, [] { return Schema; });
+        auto directory =
+            std::make_unique<TForm5>(nullptr, main->MyConnection1, [] { return Schema; });
         directory->show();
 
         directory->LabeledEdit1->setText("Гаврилов Семён");
