@@ -5,6 +5,7 @@
 #include "TRzEdit.h"
 #include "Unit1.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 
@@ -106,6 +107,21 @@ void CreateSchema(const QString& schema) {
     Session(1).Run(QStringLiteral("DROP SCHEMA IF EXISTS `%1`; CREATE SCHEMA `%1` DEFAULT "
                                   "CHARACTER SET cp1251; USE `%1`; %2")
                        .arg(schema, QString::fromUtf8(tables.readAll())));
+}
+
+QString AccountOn(int node, const QString& schema, int id) {
+    return Session(node).Value(QStringLiteral("SELECT CONCAT_WS('|', IFNULL(prs_login, 'NULL'), "
+                                              "prs_password, prs_reg) FROM `%1`.dm_person WHERE "
+                                              "prs_id = %2")
+                                   .arg(schema)
+                                   .arg(id));
+}
+
+QString Account(const QString& login, const QByteArray& password) {
+    return login + '|' +
+           QString::fromLatin1(
+               QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()) +
+           "|1";
 }
 
 QString Status(int node, const QString& name) {

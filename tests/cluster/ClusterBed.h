@@ -43,6 +43,11 @@ bool Control(const QString& command, int node);
 
 // Creates (dropping first) a schema with the person tables through node 1.
 void CreateSchema(const QString& schema);
+// One employee's account as a node holds it: "login|digest|registered mark", NULL as "NULL".
+QString AccountOn(int node, const QString& schema, int id);
+// The same for the account of that login with the MD5 digest of an ASCII password.
+QString Account(const QString& login, const QByteArray& password);
+
 // A server status value of one node.
 QString Status(int node, const QString& name);
 

@@ -9,7 +9,6 @@
 
 #include "../registration/FormFixture.h"
 
-#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -21,19 +20,6 @@ using namespace ClusterBed;
 namespace {
 
 const QString Registered = "Учетная запись успешно добавлена!";
-
-QString Account(const QString& schema) {
-    return Session(3).Value(QStringLiteral("SELECT CONCAT_WS('|', prs_login, prs_password, "
-                                           "prs_reg) FROM %1.dm_person")
-                                .arg(schema));
-}
-
-QString Expected(const QString& login, const QByteArray& password) {
-    return login + "|" +
-           QString::fromLatin1(
-               QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()) +
-           "|1";
-}
 
 // Updates of node 2 waiting for a row lock: B's, at the gate.
 int WaitingAtGate() {
@@ -70,11 +56,11 @@ private slots:
         QTest::addColumn<QString>("rowHolds");
         QTest::newRow("wsrep_retry_autocommit 0")
             << 0 << "Deadlock found when trying to get lock; try restarting transaction."
-            << Expected("avolkov", "Asecret1");
+            << Account("avolkov", "Asecret1");
         // The server runs B's statement again, which overwrites A's account: both are told of
         // success.
         QTest::newRow("wsrep_retry_autocommit 1, the default")
-            << 1 << Registered << Expected("bvolkov", "Bsecret1");
+            << 1 << Registered << Account("bvolkov", "Bsecret1");
     }
 
     void sameEmployeeOnTwoNodes() {
@@ -88,6 +74,8 @@ private slots:
                                       "ENGINE=InnoDB; INSERT INTO gate VALUES (1); "
                                       "INSERT INTO dm_person (prs_name) VALUES ('Волков Иван')")
                            .arg(schema));
+        const int id =
+            Session(1).Value(QStringLiteral("SELECT prs_id FROM %1.dm_person").arg(schema)).toInt();
         // Fires on the node where the update is made only: row events are applied without it.
         Session(1).Run(QStringLiteral("CREATE TRIGGER %1.wait_at_gate BEFORE UPDATE ON "
                                       "%1.dm_person FOR EACH ROW BEGIN DECLARE g INT; "
@@ -159,7 +147,7 @@ private slots:
             20000));
         QCOMPARE(Run("xdotool", {"windowfocus", "--sync", shown[0]}).code, 0);
         a.Keys({"Return"});
-        QCOMPARE(Account(schema), rowHolds);
+        QCOMPARE(AccountOn(3, schema, id), rowHolds);
     }
 };
 

@@ -8,7 +8,6 @@
 #include "../registration/FormFixture.h"
 #include "TLabeledEdit.h"
 
-#include <QCryptographicHash>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -18,19 +17,6 @@ namespace {
 
 const QString Schema = "cluster_windows";
 const QString Connected = "Соединение успешно установлено!";
-
-QString Md5(const QByteArray& ascii) {
-    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
-}
-
-// What a node holds for one employee: login, digest, registered mark.
-QStringList Account(int node, int id) {
-    return Session(node).Run(QStringLiteral("SELECT CONCAT_WS('|', IFNULL(prs_login, 'NULL'), "
-                                            "prs_password, prs_reg) FROM %1.dm_person "
-                                            "WHERE prs_id = %2")
-                                 .arg(Schema)
-                                 .arg(id));
-}
 
 QStringList ActiveNames(int node) {
     return Session(node).Run(
@@ -96,13 +82,12 @@ private slots:
         form->RzButton1->click();
         QCOMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].text, QString("Учетная запись успешно добавлена!"));
-        const QString account = "vbelova|" + Md5("Kx7pQm") + "|1";
         for (int node : {1, 2, 3})
-            QCOMPARE(Account(node, ids[1]), QStringList{account});
+            QCOMPARE(AccountOn(node, Schema, ids[1]), Account("vbelova", "Kx7pQm"));
         // Nobody else's row changed.
         for (int node : {2, 3}) {
-            QCOMPARE(Account(node, ids[0]), QStringList{"NULL||0"});
-            QCOMPARE(Account(node, ids[2]), QStringList{"NULL||0"});
+            QCOMPARE(AccountOn(node, Schema, ids[0]), QString("NULL||0"));
+            QCOMPARE(AccountOn(node, Schema, ids[2]), QString("NULL||0"));
         }
     }
 
