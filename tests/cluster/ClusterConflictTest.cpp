@@ -81,6 +81,13 @@ private slots:
                                       "%1.dm_person FOR EACH ROW BEGIN DECLARE g INT; "
                                       "SELECT id INTO g FROM %1.gate WHERE id = 1 FOR UPDATE; END")
                            .arg(schema));
+        // Node 2 has the trigger and the row before B reads the list (a read there may lag).
+        QCOMPARE(Session(2).Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS "
+                                                 "WHERE TRIGGER_SCHEMA = '%1'")
+                                      .arg(schema)),
+                 QString("1"));
+        QCOMPARE(Session(2).Value(QStringLiteral("SELECT COUNT(*) FROM %1.dm_person").arg(schema)),
+                 QString("1"));
         Session(2).Run(QStringLiteral("SET GLOBAL wsrep_retry_autocommit = %1").arg(retry));
         auto restore = qScopeGuard([] { Session(2).Run("SET GLOBAL wsrep_retry_autocommit = 1"); });
 
@@ -128,6 +135,8 @@ private slots:
         });
         b->RzButton1->click();
         opponent.join();
+        for (const MessageBoxRecorder::Box& box : boxes.boxes)
+            qInfo("B was shown: %s", qPrintable(box.text));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // What B sees: its box right after the connected one, and nothing else.
