@@ -21,11 +21,10 @@ namespace {
 
 const QString Registered = "Учетная запись успешно добавлена!";
 
-// Updates of node 2 waiting for a row lock: B's, at the gate.
+// Row locks waited for on node 2: B's update, at the gate. A server counter, not
+// information_schema.INNODB_TRX, whose snapshot is not renewed while it is read often.
 int WaitingAtGate() {
-    return Session(2, false)
-        .Value("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'")
-        .toInt();
+    return Status(2, "Innodb_row_lock_current_waits").toInt();
 }
 
 int Aborted() {
