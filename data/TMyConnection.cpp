@@ -23,6 +23,8 @@ struct HandleDeleter {
 };
 using MysqlHandle = std::unique_ptr<MYSQL, HandleDeleter>;
 
+constexpr int NodeNotReady = 1047; // ER_UNKNOWN_COM_ERROR, as a Galera node not ready gives it
+
 // Failures of the connect step that mean "the server at that host and port was not reached":
 // Connector/C reports them as socket, unknown host or lost/gone during the handshake.
 bool IsUnreachable(unsigned error) {
@@ -305,6 +307,14 @@ void TMyConnection::RaiseError() {
     if (!h)
         throw EMyError(2006, "Нет соединения с сервером");
     const char* message = mysql_error(h);
-    throw EMyError(static_cast<int>(mysql_errno(h)),
-                   Decode(message, std::strlen(message)).toUtf8().toStdString());
+    const int error = static_cast<int>(mysql_errno(h));
+    QString text = Decode(message, std::strlen(message));
+    // A Galera node outside the primary component (cut off, or still joining) refuses every
+    // statement on a table with 1047 and an English text the operator cannot act on.
+    if (error == NodeNotReady)
+        text = QStringLiteral("Узел кластера сейчас не обслуживает запросы: он отделён от "
+                              "остальных узлов или ещё не присоединился к ним. Подключитесь к "
+                              "другому узлу кластера (%1)")
+                   .arg(text);
+    throw EMyError(error, text.toUtf8().toStdString());
 }

@@ -7,9 +7,12 @@
 #                              waits until it answers; its PID in mdb_pid and DIR/server.pid
 #   mdb_lock_root DIR PASSWORD root with that password, over the socket only
 #   mdb_stop PID               TERM, up to 10 s, then KILL
+# mdb_launch, empty unless set, goes before the server's command (to start it in another network
+# namespace, say).
 
 # The same options for creating the data folder and for running the server.
 mdb_pid=
+mdb_launch=()
 mdb_common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32M)
 [[ $(id -u) -eq 0 ]] && mdb_common+=(--user=root)
 
@@ -30,7 +33,7 @@ mdb_start() {
     shift 2
     mkdir -p "$dir/tmp"
     # Own session, no inherited descriptors: whoever started it (ctest) must not wait on it.
-    setsid mariadbd "${mdb_common[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
+    "${mdb_launch[@]}" setsid mariadbd "${mdb_common[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
         --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$dir/tmp" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci --skip-log-bin \
         --innodb-flush-log-at-trx-commit=2 --innodb-fast-shutdown=3 \

@@ -213,9 +213,9 @@ void ProgramDriver::AnswerBox(const QString& title, const QString& besides) cons
 }
 
 void ProgramDriver::Connect(const ShownWindow& main, const QString& database, const QString& user,
-                            const QString& password) const {
+                            const QString& password, const QString& server) const {
     using namespace MainWindow;
-    Retype(main, ServerBox, "127.0.0.1");
+    Retype(main, ServerBox, server);
     Retype(main, DbBox, database);
     Retype(main, UserBox, user);
     Retype(main, PasswordBox, password);

@@ -101,7 +101,7 @@ public:
     // Fills in the main window's connection boxes, presses "Подключиться!" and answers the box it
     // shows, whether it says connected or refused.
     void Connect(const ShownWindow& main, const QString& database, const QString& user,
-                 const QString& password) const;
+                 const QString& password, const QString& server = "127.0.0.1") const;
 
 private:
     QProcess program;
