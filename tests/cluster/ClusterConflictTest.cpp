@@ -7,7 +7,7 @@
 #include "ClusterBed.h"
 #include "ProgramDriver.h"
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "ClusterBed.h"
 
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 
 #include <QScopeGuard>
 

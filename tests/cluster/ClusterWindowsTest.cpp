@@ -5,7 +5,7 @@
 #include "ClusterBed.h"
 
 #include "../directory/DirectoryFixture.h"
-#include "../registration/FormFixture.h"
+#include "FormFixture.h"
 #include "TLabeledEdit.h"
 
 #include <QPushButton>
