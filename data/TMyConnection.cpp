@@ -1,11 +1,17 @@
 #include "TMyConnection.h"
 
 #include "EMyError.h"
+#include "SocketOptions.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <mysql.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
     mysql_free_result(result);
@@ -34,6 +40,11 @@ bool IsUnreachable(unsigned error) {
     }
 }
 
+// Failures that leave the connection unusable: gone, lost or broken off mid-way, killed.
+bool IsLost(int error) {
+    return error == 2006 || error == 2013 || error == 2055 || error == 1927;
+}
+
 // A request may change the session's character set only by naming one of these.
 bool MayChangeCharset(const QByteArray& statement) {
     const QByteArray lower = statement.toLower();
@@ -42,12 +53,111 @@ bool MayChangeCharset(const QByteArray& statement) {
 
 } // namespace
 
+// A connection attempt that an abandoned wait leaves to end on its own: it owns what it uses.
+struct ConnectJob {
+    MysqlHandle handle;
+    QByteArray host;
+    QByteArray user;
+    QByteArray password;
+    unsigned port = 0;
+    bool connected = false;
+};
+
+// Keepalive: a peer that vanished (host down, cable pulled) leaves a waiting read unanswered
+// until the read time-out; probes after 10 s of silence, 5 s apart, find it within about 30 s,
+// while a server that is only slow still answers them from its kernel. Unacknowledged writes
+// (packets dropped on the path) give up after the same 30 s instead of the system's 15 minutes.
+constexpr int KeepaliveIdle = 10;
+constexpr int KeepaliveInterval = 5;
+constexpr int KeepaliveProbes = 4;
+constexpr int DeadPeerSeconds = 30;
+
 struct TMyConnection::Impl {
     MysqlHandle handle;
     TextCodec codec;
+    ServerWaiter waiter;
+    int socket = -1;
+    bool busy = false;
 
+    bool Exchange(std::function<void()> call, bool mayLeave);
     void FollowCharset(TMyConnection& self, const char* before, const QByteArray& statement);
+    void AdoptCharset();
+    [[noreturn]] void Lose(TMyConnection& self, int error, const QString& message);
 };
+
+// Runs `call` on a worker thread while the waiter waits; without a waiter, right here. A call
+// that may be left holds nothing of the caller's, so an abandoned wait returns at once; any
+// other is cut off (its socket shut down, which ends a blocked read or write at once, also with
+// the server stopped or the packets dropped) and then joined. Returns false when abandoned.
+bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave) {
+    if (!waiter) {
+        call();
+        return true;
+    }
+    struct Shared {
+        explicit Shared(std::function<void()> cut) : wait(std::move(cut)) {}
+        TServerWait wait;
+        std::function<void()> call;
+        std::exception_ptr failure;
+    };
+    const int cutSocket = mayLeave ? -1 : socket;
+    auto shared = std::make_shared<Shared>([cutSocket] {
+        if (cutSocket >= 0)
+            SocketOptions::ShutDown(cutSocket);
+    });
+    shared->call = std::move(call);
+    std::thread worker([shared] {
+        try {
+            shared->call();
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+        shared->wait.Finish();
+    });
+    std::exception_ptr waiterFailure;
+    try {
+        waiter(shared->wait);
+    } catch (...) {
+        waiterFailure = std::current_exception();
+    }
+    shared->wait.OnFinished({});
+    shared->wait.Abandon(); // nothing when it has finished
+    const bool abandoned = shared->wait.Abandoned();
+    if (abandoned && mayLeave)
+        worker.detach();
+    else
+        worker.join();
+    if (waiterFailure)
+        std::rethrow_exception(waiterFailure);
+    if (!abandoned && shared->failure)
+        std::rethrow_exception(shared->failure);
+    return !abandoned;
+}
+
+// Closes what is left of the connection, tells the windows and raises the failure.
+void TMyConnection::Impl::Lose(TMyConnection& self, int error, const QString& message) {
+    handle.reset();
+    socket = -1;
+    codec = TextCodec();
+    emit self.Lost();
+    throw EMyError(error, message.toUtf8().toStdString());
+}
+
+namespace {
+
+const QString Reconnect = QStringLiteral("Соединение с сервером разорвано; подключитесь снова");
+
+QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
+    // Connector/C reports an expired read like any other lost connection.
+    if (e.ErrorCode == 2013 && waitedMs >= qint64(readTimeout) * 1000 - 500)
+        return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
+            .arg(readTimeout)
+            .arg(QString::fromUtf8(e.what()), Reconnect);
+    return QStringLiteral("Связь с сервером потеряна (%1). %2")
+        .arg(QString::fromUtf8(e.what()), Reconnect);
+}
+
+} // namespace
 
 TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 
@@ -61,6 +171,7 @@ void TMyConnection::SetConnected(bool value) {
     if (!value) {
         // COM_QUIT is written without waiting for an answer, so a dead peer does not hold us up.
         d->handle.reset();
+        d->socket = -1;
         d->codec = TextCodec();
         return;
     }
@@ -96,19 +207,45 @@ void TMyConnection::SetConnected(bool value) {
     mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-    // No read or write time-out: a slow server makes the action wait, never fail half-way.
+    // Each wait for the server is bounded: a read waits up to a minute for the next part of the
+    // answer (the largest listing sorts a million rows before its first one in a few seconds,
+    // and then streams continuously, also over a slow link), a write as long.
+    const unsigned readTimeout = ReadTimeout;
+    const unsigned writeTimeout = WriteTimeout;
+    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
 
-    const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
-    const QByteArray user = Username.toUtf8();
-    const QByteArray password = Password.toUtf8();
-    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
-                            nullptr, Port, nullptr, CLIENT_MULTI_STATEMENTS)) {
-        const unsigned error = mysql_errno(handle.get());
+    auto job = std::make_shared<ConnectJob>();
+    job->handle = std::move(handle);
+    job->host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
+    job->user = Username.toUtf8();
+    job->password = Password.toUtf8();
+    job->port = Port;
+    const bool done = d->Exchange(
+        [job] {
+            MYSQL* h = job->handle.get();
+            job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
+                                                job->password.constData(), nullptr, job->port,
+                                                nullptr, CLIENT_MULTI_STATEMENTS) != nullptr;
+            if (job->connected)
+                SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), KeepaliveIdle,
+                                            KeepaliveInterval, KeepaliveProbes, DeadPeerSeconds);
+        },
+        true);
+    if (!done)
+        throw EMyError(2013, "Подключение к серверу прервано");
+    if (!job->connected) {
+        const unsigned error = mysql_errno(job->handle.get());
         throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
-                       mysql_error(handle.get()));
+                       mysql_error(job->handle.get()));
     }
-    d->handle = std::move(handle);
+    d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
+    d->handle = std::move(job->handle);
     d->codec = TextCodec(TextCodec::Set::Utf8mb4);
+}
+
+void TMyConnection::SetWaiter(ServerWaiter waiter) {
+    d->waiter = std::move(waiter);
 }
 
 void TMyConnection::ExecuteDirect(const QString& sql) {
@@ -119,40 +256,68 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     MYSQL* h = Handle();
     if (!h)
         throw EMyError(2006, "Нет соединения с сервером");
+    // Input is held off while a request waits, so only a program fault could get here.
+    if (d->busy)
+        throw EMyError(0, "Соединение занято другим запросом");
+    d->busy = true;
+    const auto idle = qScopeGuard([this] { d->busy = false; });
     const char* charsetBefore = mysql_character_set_name(h);
-    // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
-        RaiseError();
     MyResult first;
-    for (;;) {
-        if (mysql_field_count(h) != 0) {
-            const bool wanted = !first;
-            // Rows wanted are read one by one straight from the wire, the others stored and
-            // dropped.
-            MyResult result(wanted && sink ? mysql_use_result(h) : mysql_store_result(h));
-            if (!result)
-                RaiseError();
-            if (wanted && sink) {
-                while (MYSQL_ROW row = mysql_fetch_row(result.get()))
-                    sink(row, mysql_fetch_lengths(result.get()));
-                if (mysql_errno(h))
-                    RaiseError(); // the connection broke off in the middle of the rows
-            }
-            if (wanted)
-                first = std::move(result);
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    try {
+        done = d->Exchange(
+            [&] {
+                // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
+                if (mysql_real_query(h, statement.constData(),
+                                     static_cast<unsigned long>(statement.size())))
+                    RaiseError();
+                for (;;) {
+                    if (mysql_field_count(h) != 0) {
+                        const bool wanted = !first;
+                        // Rows wanted are read one by one straight from the wire, the others
+                        // stored and dropped.
+                        MyResult result(wanted && sink ? mysql_use_result(h)
+                                                       : mysql_store_result(h));
+                        if (!result)
+                            RaiseError();
+                        if (wanted && sink) {
+                            while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+                                sink(row, mysql_fetch_lengths(result.get()));
+                            if (mysql_errno(h))
+                                RaiseError(); // the connection broke off in the middle of the rows
+                        }
+                        if (wanted)
+                            first = std::move(result);
+                    }
+                    const int next = mysql_next_result(h);
+                    if (next == -1)
+                        break;
+                    if (next != 0)
+                        RaiseError(); // the failing statement's own error; the rest is dropped
+                }
+                d->FollowCharset(*this, charsetBefore, statement);
+            },
+            false);
+    } catch (const EMyError& e) {
+        if (IsLost(e.ErrorCode)) {
+            first.reset();
+            d->Lose(*this, e.ErrorCode, LostMessage(e, ReadTimeout, clock.elapsed()));
         }
-        const int next = mysql_next_result(h);
-        if (next == -1)
-            break;
-        if (next != 0)
-            RaiseError(); // the failing statement's own error; the rest of the request is dropped
+        throw;
     }
-    d->FollowCharset(*this, charsetBefore, statement);
+    if (!done) {
+        first.reset();
+        d->Lose(*this, 2013, QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect);
+    }
+    d->AdoptCharset();
     return first;
 }
 
 // The client takes the new set from the server's session tracking. A server that does not
 // track leaves the client on the old set: then ask, and set it to what the session now uses.
+// Part of the request's exchange; AdoptCharset then takes the set over on the calling thread.
 void TMyConnection::Impl::FollowCharset(TMyConnection& self, const char* before,
                                         const QByteArray& statement) {
     MYSQL* h = handle.get();
@@ -168,6 +333,10 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, const char* before,
         if (now != row[0] && mysql_set_character_set(h, row[0]))
             self.RaiseError();
     }
+}
+
+void TMyConnection::Impl::AdoptCharset() {
+    MYSQL* h = handle.get();
     TextCodec next;
     const char* name = mysql_character_set_name(h);
     if (!TextCodec::ForCharsetName(name, next))

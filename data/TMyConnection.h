@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MyResult.h"
+#include "ServerWait.h"
 #include "TextCodec.h"
 
 #include <QObject>
@@ -23,6 +24,8 @@ public:
     QString Server;
     unsigned Port = 3306;            // tests may set another
     unsigned ConnectionTimeout = 15; // seconds
+    unsigned ReadTimeout = 60;       // seconds one wait for the server's answer may last
+    unsigned WriteTimeout = 60;      // seconds one write to the server may last
 
     bool Connected() const;
     // true opens the connection (raises EMyError on failure); false closes it and never fails.
@@ -48,6 +51,17 @@ public:
 
     st_mysql* Handle() const;       // nullptr while not connected
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
+
+    // With a waiter, every blocking exchange with the server (connecting, each request) runs on
+    // a worker thread while the waiter keeps the calling thread going; a RowSink then runs on
+    // that worker thread. The waiter may abandon the exchange: a request is then cut off and
+    // the connection counts as lost. Without a waiter the calling thread blocks.
+    void SetWaiter(ServerWaiter waiter);
+
+signals:
+    // The connection was found lost (gone, broken off, a wait expired or was abandoned): it is
+    // closed now and SetConnected(true) may open it again. Emitted before the failure is raised.
+    void Lost();
 
 private:
     struct Impl;

@@ -65,7 +65,10 @@ void TForm5::Button2Click() {
             BusyCursor busy;
             deletion->Execute();
         }
-    } catch (const EMyError&) {
+    } catch (const EMyError& e) {
+        // A lost connection is no proof of a reference: the default handler tells what happened.
+        if (e.ErrorCode >= 2000)
+            throw;
         ShowMessageBox(
             owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),
             DeletionErrorCaption, Mb::IconError | Mb::SystemModal);

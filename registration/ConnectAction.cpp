@@ -16,6 +16,11 @@
 namespace {
 constexpr int AccessDenied = 1045;
 constexpr int ServerUnreachable = 2003;
+constexpr int TlsFailed = 2026;
+// Gone, lost, abandoned or out of time after the attempt began: told by the default handler.
+bool IsLost(int error) {
+    return error == 2006 || error == 2013 || error == 2055;
+}
 } // namespace
 
 void TForm1::RzButton2Click() {
@@ -54,5 +59,14 @@ void TForm1::RzButton2Click() {
         else if (e.ErrorCode == ServerUnreachable)
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        // Never goes on in plain text: the operator learns why there is no connection.
+        else if (e.ErrorCode == TlsFailed)
+            ShowMessageBox(owner,
+                           QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
+                                          "сервером: %1")
+                               .arg(QString::fromUtf8(e.what())),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (IsLost(e.ErrorCode))
+            throw;
     }
 }
