@@ -17,6 +17,10 @@ void BoundSilence(int socket, int idleSeconds, int intervalSeconds, int probes, 
 }
 
 void ShutDown(int socket) {
+    // Closing then resets the connection and drops what is still unsent, so that a request
+    // stuck on the way (packets dropped) does not reach the server later.
+    const linger reset{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     shutdown(socket, SHUT_RDWR);
 }
 

@@ -8,7 +8,8 @@ namespace SocketOptions {
 // particular. Best effort: a socket that refuses an option keeps the system's setting.
 void BoundSilence(int socket, int idleSeconds, int intervalSeconds, int probes, int deadSeconds);
 
-// Ends both directions at once: a call blocked on the socket in another thread returns.
+// Ends both directions at once: a call blocked on the socket in another thread returns. Closing
+// the socket afterwards resets the connection.
 void ShutDown(int socket);
 
 } // namespace SocketOptions

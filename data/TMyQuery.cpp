@@ -274,7 +274,16 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
 
 void TMyQuery::Execute() {
     const QByteArray request = Build();
-    Connection->Request(request);
+    try {
+        Connection->Request(request);
+    } catch (const EMyError& e) {
+        // Lost after the statement went out: the server may have made the change all the same.
+        if (e.ErrorCode != 2013)
+            throw;
+        throw EMyError(e.ErrorCode, std::string(e.what()) +
+                                        ". Изменение могло дойти до сервера: проверьте его после "
+                                        "подключения");
+    }
 }
 
 void TMyQuery::Open() {

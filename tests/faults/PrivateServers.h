@@ -34,15 +34,21 @@ inline bool UseServers(const QString& dir) {
 }
 
 // Starts the server of `dir`/`name` (plain or tls, stopped before) again on its port with the
-// options given; returns its new process id, 0 on failure.
+// options given; returns its new process id, 0 on failure. The start's ping goes without TLS:
+// the server may be given a TLS that the client tools refuse.
 inline pid_t RestartServer(const QString& dir, const QString& name, unsigned port,
                            const QStringList& options = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start("bash", QStringList{"-c", "source \"$0\" && mdb_start \"$1\" \"$2\" \"${@:3}\"",
-                                QStringLiteral(ORVALIN_SOURCE_DIR "/scripts/lib/mariadb-server.sh"),
-                                dir + "/" + name, QString::number(port)} +
-                        options);
+    p.start(
+        "bash",
+        QStringList{"-c",
+                    "source \"$0\" && "
+                    "mariadb-admin() { command mariadb-admin \"$1\" --skip-ssl \"${@:2}\"; } && "
+                    "mdb_start \"$1\" \"$2\" \"${@:3}\"",
+                    QStringLiteral(ORVALIN_SOURCE_DIR "/scripts/lib/mariadb-server.sh"),
+                    dir + "/" + name, QString::number(port)} +
+            options);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return 0;
     QFile pid(dir + "/" + name + "/server.pid");
