@@ -11,7 +11,9 @@
 #include "TLabeledEdit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -25,6 +27,22 @@
 namespace {
 
 const QString Schema = "faults_w";
+
+// True once every thread of the process has stopped: kill() returns before they all have.
+bool Stopped(pid_t pid) {
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile stat(tasks.filePath(id + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // the thread has ended
+        const QByteArray text = stat.readAll();
+        const qsizetype state = text.lastIndexOf(')') + 2;
+        if (state >= text.size() || (text[state] != 'T' && text[state] != 't'))
+            return false;
+    }
+    return !ids.isEmpty();
+}
 
 QLabel* Notice() {
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -152,7 +170,10 @@ class ServerWaitTest : public QObject {
     int anna = 0;
 
     // SIGCONT however the case ends: a stopped server would hold every later case up.
-    void Stop() { QCOMPARE(kill(serverPid, SIGSTOP), 0); }
+    void Stop() {
+        QCOMPARE(kill(serverPid, SIGSTOP), 0);
+        QTRY_VERIFY(Stopped(serverPid));
+    }
     void Resume() { kill(serverPid, SIGCONT); }
 
     void ConnectAndPickAnna() {
