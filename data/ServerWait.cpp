@@ -26,10 +26,16 @@ void TServerWait::OnFinished(std::function<void()> wake) {
         wake_();
 }
 
+bool TServerWait::WaitFinished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return finishedChanged_.wait_for(lock, limit, [this] { return finished_; });
+}
+
 void TServerWait::Finish() {
     // Under the lock, so that a waiter that lets go of its wake-up never sees it run later.
     std::lock_guard lock(mutex_);
     finished_ = true;
+    finishedChanged_.notify_all();
     if (wake_)
         wake_();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -17,10 +19,14 @@ public:
     // lets go of the previous: after that returns, it is never called again.
     void OnFinished(std::function<void()> wake);
 
+    // Blocks up to `limit` for the call to finish; true when it has.
+    bool WaitFinished(std::chrono::milliseconds limit);
+
     void Finish(); // the worker's last word
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable finishedChanged_;
     std::function<void()> cut_;
     std::function<void()> wake_;
     bool finished_ = false;

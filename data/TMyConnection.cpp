@@ -71,6 +71,8 @@ constexpr int KeepaliveIdle = 10;
 constexpr int KeepaliveInterval = 5;
 constexpr int KeepaliveProbes = 4;
 constexpr int DeadPeerSeconds = 30;
+// Short enough to pass unnoticed on the user-interface thread.
+constexpr std::chrono::milliseconds QuickAnswer{20};
 
 struct TMyConnection::Impl {
     MysqlHandle handle;
@@ -79,17 +81,20 @@ struct TMyConnection::Impl {
     int socket = -1;
     bool busy = false;
 
-    bool Exchange(std::function<void()> call, bool mayLeave);
+    bool Exchange(std::function<void()> call, bool mayLeave, std::exception_ptr& waiterFailure);
     void FollowCharset(TMyConnection& self, const char* before, const QByteArray& statement);
     void AdoptCharset();
+    void Drop(TMyConnection& self);
     [[noreturn]] void Lose(TMyConnection& self, int error, const QString& message);
 };
 
 // Runs `call` on a worker thread while the waiter waits; without a waiter, right here. A call
 // that may be left holds nothing of the caller's, so an abandoned wait returns at once; any
 // other is cut off (its socket shut down, which ends a blocked read or write at once, also with
-// the server stopped or the packets dropped) and then joined. Returns false when abandoned.
-bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave) {
+// the server stopped or the packets dropped) and then joined. Returns false when abandoned; what
+// the waiter threw is then in waiterFailure.
+bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
+                                   std::exception_ptr& waiterFailure) {
     if (!waiter) {
         call();
         return true;
@@ -114,32 +119,37 @@ bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave) {
         }
         shared->wait.Finish();
     });
-    std::exception_ptr waiterFailure;
+    // Most answers come within milliseconds: the windows need no events of their own for them.
     try {
-        waiter(shared->wait);
+        if (!shared->wait.WaitFinished(QuickAnswer))
+            waiter(shared->wait);
     } catch (...) {
         waiterFailure = std::current_exception();
     }
     shared->wait.OnFinished({});
     shared->wait.Abandon(); // nothing when it has finished
     const bool abandoned = shared->wait.Abandoned();
+    if (!abandoned)
+        waiterFailure = nullptr; // the call has its own outcome
     if (abandoned && mayLeave)
         worker.detach();
     else
         worker.join();
-    if (waiterFailure)
-        std::rethrow_exception(waiterFailure);
     if (!abandoned && shared->failure)
         std::rethrow_exception(shared->failure);
     return !abandoned;
 }
 
-// Closes what is left of the connection, tells the windows and raises the failure.
-void TMyConnection::Impl::Lose(TMyConnection& self, int error, const QString& message) {
+// Closes what is left of the connection and tells the windows; Lose also raises the failure.
+void TMyConnection::Impl::Drop(TMyConnection& self) {
     handle.reset();
     socket = -1;
     codec = TextCodec();
     emit self.Lost();
+}
+
+void TMyConnection::Impl::Lose(TMyConnection& self, int error, const QString& message) {
+    Drop(self);
     throw EMyError(error, message.toUtf8().toStdString());
 }
 
@@ -221,6 +231,7 @@ void TMyConnection::SetConnected(bool value) {
     job->user = Username.toUtf8();
     job->password = Password.toUtf8();
     job->port = Port;
+    std::exception_ptr waiterFailure;
     const bool done = d->Exchange(
         [job] {
             MYSQL* h = job->handle.get();
@@ -231,7 +242,9 @@ void TMyConnection::SetConnected(bool value) {
                 SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), KeepaliveIdle,
                                             KeepaliveInterval, KeepaliveProbes, DeadPeerSeconds);
         },
-        true);
+        true, waiterFailure);
+    if (waiterFailure)
+        std::rethrow_exception(waiterFailure);
     if (!done)
         throw EMyError(2013, "Подключение к серверу прервано");
     if (!job->connected) {
@@ -266,6 +279,7 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     QElapsedTimer clock;
     clock.start();
     bool done = false;
+    std::exception_ptr waiterFailure;
     try {
         done = d->Exchange(
             [&] {
@@ -299,7 +313,7 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
                 }
                 d->FollowCharset(*this, charsetBefore, statement);
             },
-            false);
+            false, waiterFailure);
     } catch (const EMyError& e) {
         if (IsLost(e.ErrorCode)) {
             first.reset();
@@ -309,6 +323,10 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     }
     if (!done) {
         first.reset();
+        if (waiterFailure) {
+            d->Drop(*this); // cut off under the connection
+            std::rethrow_exception(waiterFailure);
+        }
         d->Lose(*this, 2013, QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect);
     }
     d->AdoptCharset();
