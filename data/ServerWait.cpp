@@ -31,6 +31,11 @@ bool TServerWait::WaitFinished(std::chrono::milliseconds limit) {
     return finishedChanged_.wait_for(lock, limit, [this] { return finished_; });
 }
 
+void TServerWait::WaitFinished() {
+    std::unique_lock lock(mutex_);
+    finishedChanged_.wait(lock, [this] { return finished_; });
+}
+
 void TServerWait::Finish() {
     // Under the lock, so that a waiter that lets go of its wake-up never sees it run later.
     std::lock_guard lock(mutex_);

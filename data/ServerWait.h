@@ -21,6 +21,7 @@ public:
 
     // Blocks up to `limit` for the call to finish; true when it has.
     bool WaitFinished(std::chrono::milliseconds limit);
+    void WaitFinished(); // as long as it takes
 
     void Finish(); // the worker's last word
 

@@ -9,8 +9,10 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
@@ -74,8 +76,51 @@ constexpr int DeadPeerSeconds = 30;
 // Short enough to pass unnoticed on the user-interface thread.
 constexpr std::chrono::milliseconds QuickAnswer{20};
 
+// The thread that runs a connection's requests, kept while the connection object lives: a thread
+// of its own per request would cost more than a quick request itself.
+class RequestThread {
+public:
+    ~RequestThread() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+    void Run(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (!thread.joinable())
+            thread = std::thread([this] { Loop(); });
+        next = std::move(task);
+        changed.notify_one();
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return stopping || next; });
+                if (!next)
+                    return;
+                task = std::exchange(next, nullptr);
+            }
+            task();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> next;
+    bool stopping = false;
+    std::thread thread;
+};
+
 struct TMyConnection::Impl {
     MysqlHandle handle;
+    RequestThread requests;
     TextCodec codec;
     ServerWaiter waiter;
     int socket = -1;
@@ -89,9 +134,10 @@ struct TMyConnection::Impl {
 };
 
 // Runs `call` on a worker thread while the waiter waits; without a waiter, right here. A call
-// that may be left holds nothing of the caller's, so an abandoned wait returns at once; any
-// other is cut off (its socket shut down, which ends a blocked read or write at once, also with
-// the server stopped or the packets dropped) and then joined. Returns false when abandoned; what
+// that may be left (connecting) holds nothing of the caller's and gets a thread of its own, so
+// an abandoned wait returns at once; a request runs on the request thread and is cut off (its
+// socket shut down, which ends a blocked read or write at once, also with the server stopped or
+// the packets dropped) and then awaited. Returns false when abandoned; what
 // the waiter threw is then in waiterFailure.
 bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
                                    std::exception_ptr& waiterFailure) {
@@ -111,14 +157,19 @@ bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
             SocketOptions::ShutDown(cutSocket);
     });
     shared->call = std::move(call);
-    std::thread worker([shared] {
+    auto task = [shared] {
         try {
             shared->call();
         } catch (...) {
             shared->failure = std::current_exception();
         }
         shared->wait.Finish();
-    });
+    };
+    std::thread worker;
+    if (mayLeave)
+        worker = std::thread(std::move(task));
+    else
+        requests.Run(std::move(task));
     // Most answers come within milliseconds: the windows need no events of their own for them.
     try {
         if (!shared->wait.WaitFinished(QuickAnswer))
@@ -131,7 +182,9 @@ bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
     const bool abandoned = shared->wait.Abandoned();
     if (!abandoned)
         waiterFailure = nullptr; // the call has its own outcome
-    if (abandoned && mayLeave)
+    if (!mayLeave)
+        shared->wait.WaitFinished();
+    else if (abandoned)
         worker.detach();
     else
         worker.join();
