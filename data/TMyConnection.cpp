@@ -334,39 +334,8 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     bool done = false;
     std::exception_ptr waiterFailure;
     try {
-        done = d->Exchange(
-            [&] {
-                // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
-                if (mysql_real_query(h, statement.constData(),
-                                     static_cast<unsigned long>(statement.size())))
-                    RaiseError();
-                for (;;) {
-                    if (mysql_field_count(h) != 0) {
-                        const bool wanted = !first;
-                        // Rows wanted are read one by one straight from the wire, the others
-                        // stored and dropped.
-                        MyResult result(wanted && sink ? mysql_use_result(h)
-                                                       : mysql_store_result(h));
-                        if (!result)
-                            RaiseError();
-                        if (wanted && sink) {
-                            while (MYSQL_ROW row = mysql_fetch_row(result.get()))
-                                sink(row, mysql_fetch_lengths(result.get()));
-                            if (mysql_errno(h))
-                                RaiseError(); // the connection broke off in the middle of the rows
-                        }
-                        if (wanted)
-                            first = std::move(result);
-                    }
-                    const int next = mysql_next_result(h);
-                    if (next == -1)
-                        break;
-                    if (next != 0)
-                        RaiseError(); // the failing statement's own error; the rest is dropped
-                }
-                d->FollowCharset(*this, charsetBefore, statement);
-            },
-            false, waiterFailure);
+        done = d->Exchange([&] { first = Converse(h, statement, sink, charsetBefore); }, false,
+                           waiterFailure);
     } catch (const EMyError& e) {
         if (IsLost(e.ErrorCode)) {
             first.reset();
@@ -383,6 +352,40 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
         d->Lose(*this, 2013, QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect);
     }
     d->AdoptCharset();
+    return first;
+}
+
+// One request's exchange with the server, on the thread the waiter chose.
+MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                                 const char* charsetBefore) {
+    // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
+    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
+        RaiseError();
+    MyResult first;
+    for (;;) {
+        if (mysql_field_count(h) != 0) {
+            const bool wanted = !first;
+            // Rows wanted are read one by one straight from the wire, the others stored and
+            // dropped.
+            MyResult result(wanted && sink ? mysql_use_result(h) : mysql_store_result(h));
+            if (!result)
+                RaiseError();
+            if (wanted && sink) {
+                while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+                    sink(row, mysql_fetch_lengths(result.get()));
+                if (mysql_errno(h))
+                    RaiseError(); // the connection broke off in the middle of the rows
+            }
+            if (wanted)
+                first = std::move(result);
+        }
+        const int next = mysql_next_result(h);
+        if (next == -1)
+            break;
+        if (next != 0)
+            RaiseError(); // the failing statement's own error; the rest of the request is dropped
+    }
+    d->FollowCharset(*this, charsetBefore, statement);
     return first;
 }
 

@@ -64,6 +64,9 @@ signals:
     void Lost();
 
 private:
+    MyResult Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                      const char* charsetBefore);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
