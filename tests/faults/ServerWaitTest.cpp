@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -64,6 +65,7 @@ public:
     }
 
     QString notice;
+    bool busyCursor = false;
     bool repainted = false;
     bool ended = false;
 
@@ -79,6 +81,8 @@ private:
         if (notice.isEmpty()) {
             if (const QLabel* label = Notice()) {
                 notice = label->text();
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
                 paintsAtNotice = paints;
                 window->update();
             }
@@ -266,6 +270,7 @@ private slots:
 
         QVERIFY(probe.ended);
         QVERIFY(probe.repainted);
+        QVERIFY(probe.busyCursor);
         QVERIFY2(probe.notice.contains("Ожидание ответа сервера") && probe.notice.contains("Esc"),
                  qPrintable(probe.notice));
         QCOMPARE(boxes.boxes.size(), 1);
@@ -306,6 +311,21 @@ private slots:
         MessageBoxRecorder again;
         Connect(*form);
         QCOMPARE(again.boxes.size(), 1);
+    }
+
+    // Esc while connecting to the stopped server: the attempt is abandoned at once with a message.
+    void abandonedConnecting() {
+        MessageBoxRecorder boxes;
+        form->RzEdit1->setText(TestDb::User());
+        form->RzEdit2->setText(TestDb::Password());
+        WaitProbe probe(
+            form.get(), [] {}, [this] { PressEsc(form.get()); });
+        Stop();
+        form->RzButton2->click();
+        QVERIFY(probe.ended);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Подключение к серверу прервано."));
+        VerifyNotConnected(*form);
     }
 
     // Nobody presses Esc: the wait ends when the read time-out expires, and says so.
