@@ -129,6 +129,8 @@ void TForm1::ConnectionLost() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{Server, DB, RzEdit1, RzEdit2, RzButton2})
         control->setEnabled(true);
+    if (!focusWidget() || !focusWidget()->isEnabled())
+        RzButton2->setFocus();
 }
 
 void TForm1::FormClose() {
