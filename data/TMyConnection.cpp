@@ -3,14 +3,20 @@
 #include "ConnectSecurity.h"
 #include "EMyError.h"
 #include "SecretWipe.h"
+#include "SocketOptions.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <mysql.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
     mysql_free_result(result);
@@ -41,6 +47,11 @@ bool IsUnreachable(unsigned error) {
     }
 }
 
+// Failures that leave the connection unusable: gone, lost or broken off mid-way, killed.
+bool IsLost(int error) {
+    return error == 2006 || error == 2013 || error == 2055 || error == 1927;
+}
+
 // A request may change the session's character set only by naming one of these.
 bool MayChangeCharset(const QByteArray& statement) {
     const QByteArray lower = statement.toLower();
@@ -69,14 +80,174 @@ constexpr char StrictSession[] =
 
 } // namespace
 
+// A connection attempt that an abandoned wait leaves to end on its own: it owns what it uses.
+struct ConnectJob {
+    MysqlHandle handle;
+    QByteArray host;
+    QByteArray user;
+    QByteArray password;
+    unsigned port = 0;
+    bool connected = false;
+};
+
+// Keepalive: a peer that vanished (host down, cable pulled) leaves a waiting read unanswered
+// until the read time-out; probes after 10 s of silence, 5 s apart, find it within about 30 s,
+// while a server that is only slow still answers them from its kernel. Unacknowledged writes
+// (packets dropped on the path) give up after the same 30 s instead of the system's 15 minutes.
+constexpr int KeepaliveIdle = 10;
+constexpr int KeepaliveInterval = 5;
+constexpr int KeepaliveProbes = 4;
+constexpr int DeadPeerSeconds = 30;
+// Short enough to pass unnoticed on the user-interface thread.
+constexpr std::chrono::milliseconds QuickAnswer{20};
+
+// The thread that runs a connection's requests, kept while the connection object lives: a thread
+// of its own per request would cost more than a quick request itself.
+class RequestThread {
+public:
+    ~RequestThread() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+    void Run(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (!thread.joinable())
+            thread = std::thread([this] { Loop(); });
+        next = std::move(task);
+        changed.notify_one();
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return stopping || next; });
+                if (!next)
+                    return;
+                task = std::exchange(next, nullptr);
+            }
+            task();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> next;
+    bool stopping = false;
+    std::thread thread;
+};
+
 struct TMyConnection::Impl {
     MysqlHandle handle;
+    RequestThread requests;
     TextCodec codec;
     std::int64_t rowsAffected = -1;
     unsigned warnings = 0;
+    ServerWaiter waiter;
+    int socket = -1;
+    bool busy = false;
 
+    bool Exchange(std::function<void()> call, bool mayLeave, std::exception_ptr& waiterFailure);
     void FollowCharset(TMyConnection& self, bool reported, const QByteArray& statement);
+    void AdoptCharset();
+    void Drop(TMyConnection& self);
+    [[noreturn]] void Lose(TMyConnection& self, int error, const QString& message);
 };
+
+// Runs `call` on a worker thread while the waiter waits; without a waiter, right here. A call
+// that may be left (connecting) holds nothing of the caller's and gets a thread of its own, so
+// an abandoned wait returns at once; a request runs on the request thread and is cut off (its
+// socket shut down, which ends a blocked read or write at once, also with the server stopped or
+// the packets dropped) and then awaited. Returns false when abandoned; what
+// the waiter threw is then in waiterFailure.
+bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
+                                   std::exception_ptr& waiterFailure) {
+    if (!waiter) {
+        call();
+        return true;
+    }
+    struct Shared {
+        explicit Shared(std::function<void()> cut) : wait(std::move(cut)) {}
+        TServerWait wait;
+        std::function<void()> call;
+        std::exception_ptr failure;
+    };
+    const int cutSocket = mayLeave ? -1 : socket;
+    auto shared = std::make_shared<Shared>([cutSocket] {
+        if (cutSocket >= 0)
+            SocketOptions::ShutDown(cutSocket);
+    });
+    shared->call = std::move(call);
+    auto task = [shared] {
+        try {
+            shared->call();
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+        shared->wait.Finish();
+    };
+    std::thread worker;
+    if (mayLeave)
+        worker = std::thread(std::move(task));
+    else
+        requests.Run(std::move(task));
+    // Most answers come within milliseconds: the windows need no events of their own for them.
+    try {
+        if (!shared->wait.WaitFinished(QuickAnswer))
+            waiter(shared->wait);
+    } catch (...) {
+        waiterFailure = std::current_exception();
+    }
+    shared->wait.OnFinished({});
+    shared->wait.Abandon(); // nothing when it has finished
+    const bool abandoned = shared->wait.Abandoned();
+    if (!abandoned)
+        waiterFailure = nullptr; // the call has its own outcome
+    if (!mayLeave)
+        shared->wait.WaitFinished();
+    else if (abandoned)
+        worker.detach();
+    else
+        worker.join();
+    if (!abandoned && shared->failure)
+        std::rethrow_exception(shared->failure);
+    return !abandoned;
+}
+
+// Closes what is left of the connection and tells the windows; Lose also raises the failure.
+void TMyConnection::Impl::Drop(TMyConnection& self) {
+    handle.reset();
+    socket = -1;
+    codec = TextCodec();
+    emit self.Lost();
+}
+
+void TMyConnection::Impl::Lose(TMyConnection& self, int error, const QString& message) {
+    Drop(self);
+    throw EMyError(error, message.toUtf8().toStdString());
+}
+
+namespace {
+
+const QString Reconnect = QStringLiteral("Соединение с сервером разорвано; подключитесь снова");
+
+QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
+    // Connector/C reports an expired read like any other lost connection.
+    if (e.ErrorCode == 2013 && waitedMs >= qint64(readTimeout) * 1000 - 500)
+        return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
+            .arg(readTimeout)
+            .arg(QString::fromUtf8(e.what()), Reconnect);
+    return QStringLiteral("Связь с сервером потеряна (%1). %2")
+        .arg(QString::fromUtf8(e.what()), Reconnect);
+}
+
+} // namespace
 
 TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 
@@ -90,6 +261,7 @@ void TMyConnection::SetConnected(bool value) {
     if (!value) {
         // COM_QUIT is written without waiting for an answer, so a dead peer does not hold us up.
         d->handle.reset();
+        d->socket = -1;
         d->codec = TextCodec();
         return;
     }
@@ -134,26 +306,56 @@ void TMyConnection::SetConnected(bool value) {
     mysql_optionsv(handle.get(), MYSQL_INIT_COMMAND, StrictSession);
     mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-    // No read or write time-out: a slow server makes the action wait, never fail half-way.
+    // Each wait for the server is bounded: a read waits up to a minute for the next part of the
+    // answer (the largest listing sorts a million rows before its first one in a few seconds,
+    // and then streams continuously, also over a slow link), a write as long.
+    const unsigned readTimeout = ReadTimeout;
+    const unsigned writeTimeout = WriteTimeout;
+    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     ApplyConnectSecurity(handle.get(), Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
-    const QByteArray host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
-    // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they were.
-    const bool connected =
-        mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
-                           nullptr, Port, nullptr,
-                           CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
-    // The library keeps its own copy only to reconnect, which this connection never does.
-    WipeSecret(handle->passwd);
-    WipeSecret(password);
-    if (!connected) {
-        const unsigned error = mysql_errno(handle.get());
-        const char* message = mysql_error(handle.get());
+    auto job = std::make_shared<ConnectJob>();
+    job->handle = std::move(handle);
+    job->host = Server.isEmpty() ? QByteArray("localhost") : Server.toUtf8();
+    job->user = user;
+    job->password = std::move(password);
+    job->port = Port;
+    std::exception_ptr waiterFailure;
+    const bool done = d->Exchange(
+        [job] {
+            MYSQL* h = job->handle.get();
+            // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as
+            // they were.
+            job->connected =
+                mysql_real_connect(h, job->host.constData(), job->user.constData(),
+                                   job->password.constData(), nullptr, job->port, nullptr,
+                                   CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+            // The library keeps its own copy only to reconnect, which this connection never does.
+            WipeSecret(h->passwd);
+            WipeSecret(job->password);
+            if (job->connected)
+                SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), KeepaliveIdle,
+                                            KeepaliveInterval, KeepaliveProbes, DeadPeerSeconds);
+        },
+        true, waiterFailure);
+    if (waiterFailure)
+        std::rethrow_exception(waiterFailure);
+    if (!done)
+        throw EMyError(2013, "Подключение к серверу прервано");
+    if (!job->connected) {
+        const unsigned error = mysql_errno(job->handle.get());
+        const char* message = mysql_error(job->handle.get());
         throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
                        cp1251.Decode(message, std::strlen(message)).toUtf8().toStdString());
     }
-    d->handle = std::move(handle);
+    d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
+    d->handle = std::move(job->handle);
     d->codec = cp1251;
+}
+
+void TMyConnection::SetWaiter(ServerWaiter waiter) {
+    d->waiter = std::move(waiter);
 }
 
 void TMyConnection::ExecuteDirect(const QString& sql) {
@@ -164,27 +366,74 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     MYSQL* h = Handle();
     if (!h)
         throw EMyError(2006, "Нет соединения с сервером");
+    // Input is held off while a request waits, so only a program fault could get here.
+    if (d->busy)
+        throw EMyError(0, "Соединение занято другим запросом");
+    d->busy = true;
+    const auto idle = qScopeGuard([this] { d->busy = false; });
     d->rowsAffected = -1;
     d->warnings = 0;
+    MyResult first;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    std::exception_ptr waiterFailure;
+    try {
+        done = d->Exchange([&] { first = Converse(h, statement, sink); }, false, waiterFailure);
+    } catch (const EMyError& e) {
+        if (IsLost(e.ErrorCode)) {
+            first.reset();
+            d->Lose(*this, e.ErrorCode, LostMessage(e, ReadTimeout, clock.elapsed()));
+        }
+        AdoptCharsetAfterFailure();
+        throw;
+    } catch (...) {
+        AdoptCharsetAfterFailure();
+        throw;
+    }
+    if (!done) {
+        first.reset();
+        if (waiterFailure) {
+            d->Drop(*this); // cut off under the connection
+            std::rethrow_exception(waiterFailure);
+        }
+        d->Lose(*this, 2013, QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect);
+    }
+    d->AdoptCharset();
+    return first;
+}
+
+// The set the session holds after a failed request, which statements before the failing one may
+// have changed; the request's own failure is the one told.
+void TMyConnection::AdoptCharsetAfterFailure() {
+    try {
+        d->AdoptCharset();
+    } catch (const EMyError&) {
+    }
+}
+
+// One request's exchange with the server, on the thread the waiter chose. The session's set is
+// followed on every exit, failures included, or the next text would go out in the wrong one.
+MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink) {
     bool reported = false;
     try {
-        MyResult first = Run(statement, sink, reported);
+        MyResult first = RunRequest(h, statement, sink, reported);
         d->FollowCharset(*this, reported, statement);
         return first;
     } catch (...) {
-        // Statements before the failing one may have changed the set: follow it on this exit too,
-        // or the next text goes out in the wrong one. The request's own failure is the one told.
         d->rowsAffected = -1;
-        try {
-            d->FollowCharset(*this, reported, statement);
-        } catch (const EMyError&) {
+        if (!IsLost(static_cast<int>(mysql_errno(h)))) {
+            try {
+                d->FollowCharset(*this, reported, statement);
+            } catch (const EMyError&) {
+            }
         }
         throw;
     }
 }
 
-MyResult TMyConnection::Run(const QByteArray& statement, const RowSink& sink, bool& reported) {
-    MYSQL* h = Handle();
+MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                                   bool& reported) {
     // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
     if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
         RaiseError();
@@ -220,6 +469,7 @@ MyResult TMyConnection::Run(const QByteArray& statement, const RowSink& sink, bo
 
 // The client takes the new set from the server's session tracking. A server that does not
 // track leaves the client on the old set: then ask, and set it to what the session now uses.
+// Part of the request's exchange; AdoptCharset then takes the set over on the calling thread.
 void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
                                         const QByteArray& statement) {
     MYSQL* h = handle.get();
@@ -237,6 +487,10 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
         if (now != row[0] && mysql_set_character_set(h, row[0]))
             self.RaiseError();
     }
+}
+
+void TMyConnection::Impl::AdoptCharset() {
+    MYSQL* h = handle.get();
     TextCodec next;
     const char* name = mysql_character_set_name(h);
     if (!TextCodec::ForCharsetName(name, next))

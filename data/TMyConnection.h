@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MyResult.h"
+#include "ServerWait.h"
 #include "TextCodec.h"
 #include "TlsPolicy.h"
 
@@ -29,6 +30,8 @@ public:
     // The site's TLS requirement; unset, each attempt reads TlsPolicy::SystemFile() (tests give
     // one directly). A policy file that is there but unusable raises ETlsPolicyError.
     std::optional<TlsPolicy> Tls;
+    unsigned ReadTimeout = 60;  // seconds one wait for the server's answer may last
+    unsigned WriteTimeout = 60; // seconds one write to the server may last
 
     bool Connected() const;
     // true opens the connection (raises EMyError on failure); false closes it and never fails.
@@ -65,8 +68,22 @@ public:
     st_mysql* Handle() const;       // nullptr while not connected
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
 
+    // With a waiter, every blocking exchange with the server (connecting, each request) runs on
+    // a worker thread while the waiter keeps the calling thread going; a RowSink then runs on
+    // that worker thread. The waiter may abandon the exchange: a request is then cut off and
+    // the connection counts as lost. Without a waiter the calling thread blocks.
+    void SetWaiter(ServerWaiter waiter);
+
+signals:
+    // The connection was found lost (gone, broken off, a wait expired or was abandoned): it is
+    // closed now and SetConnected(true) may open it again. Emitted before the failure is raised.
+    void Lost();
+
 private:
-    MyResult Run(const QByteArray& statement, const RowSink& row, bool& reportedCharset);
+    MyResult Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink);
+    MyResult RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                        bool& reported);
+    void AdoptCharsetAfterFailure();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -275,7 +275,16 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
 void TMyQuery::Execute() {
     rowsAffected_ = -1;
     const QByteArray request = Build();
-    Connection->Request(request);
+    try {
+        Connection->Request(request);
+    } catch (const EMyError& e) {
+        // Lost after the statement went out: the server may have made the change all the same.
+        if (e.ErrorCode != 2013)
+            throw;
+        throw EMyError(e.ErrorCode, std::string(e.what()) +
+                                        ". Изменение могло дойти до сервера: проверьте его после "
+                                        "подключения");
+    }
     // Strict mode (set when connecting) refuses most such values outright; trailing spaces cut to
     // fit a column, and whatever a server lets through its mode, come back as a warning or note
     // only. The count comes with the server's answer: nothing more is asked unless it is there.

@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "PersonTable.h"
 #include "TLabeledEdit.h"
+#include "TMyConnection.h"
 #include "TMyDataSource.h"
 #include "TMyQuery.h"
 
@@ -80,6 +81,7 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
     };
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(connection, &TMyConnection::Lost, this, &TForm5::ConnectionLost);
 
     // A failure here is reported and the window still opens, with an empty grid.
     Guarded([this] { FormCreate(); })();
@@ -125,6 +127,15 @@ void TForm5::FormCreate() {
     }
     for (int column : {NameColumn, PositionColumn})
         DBGridEh1->Columns(column).SetTitleAlignment(Qt::AlignCenter);
+}
+
+// What the window shows is from before the loss: it says so, and only closing is left to do.
+void TForm5::ConnectionLost() {
+    setWindowTitle(windowTitle() +
+                   QStringLiteral(" — связь с сервером потеряна, список может быть устаревшим"));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{DBGridEh1, LabeledEdit1, LabeledEdit2, Button1, Button2})
+        control->setEnabled(false);
 }
 
 void TForm5::FormClose() {

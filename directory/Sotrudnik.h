@@ -37,6 +37,7 @@ public:
     void DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelIndex& index);
     void Button1Click(); // DirectoryActions.cpp
     void Button2Click(); // DirectoryActions.cpp
+    void ConnectionLost();
 
 signals:
     void Closed();

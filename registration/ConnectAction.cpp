@@ -18,8 +18,13 @@ constexpr int AccessDenied = 1045;
 constexpr int ServerUnreachable = 2003;
 constexpr int RefusedBeforeSending = 0;
 // Refusals that keep the password from the network path; neither sends it.
-constexpr int TlsRefused = 2026; // no TLS, or a certificate not verified as the site requires
+constexpr int TlsRefused = 2026; // no TLS, a TLS this client cannot speak, or a certificate not
+                                 // verified as the site requires
 constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
+// Gone, lost, abandoned or out of time after the attempt began: told by the default handler.
+bool IsLost(int error) {
+    return error == 2006 || error == 2013 || error == 2055;
+}
 } // namespace
 
 void TForm1::RzButton2Click() {
@@ -64,15 +69,19 @@ void TForm1::RzButton2Click() {
         else if (e.ErrorCode == ServerUnreachable)
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        // Never goes on in plain text: the operator learns why there is no connection.
         else if (e.ErrorCode == TlsRefused)
             ShowMessageBox(owner,
-                           QStringLiteral("Не удалось установить защищённое соединение с "
-                                          "сервером. Пароль не отправлен!"),
+                           QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
+                                          "сервером. Пароль не отправлен! (%1)")
+                               .arg(QString::fromUtf8(e.what())),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         else if (e.ErrorCode == AuthMethodRefused)
             ShowMessageBox(owner,
                            QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
                                           "Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (IsLost(e.ErrorCode))
+            throw;
     }
 }

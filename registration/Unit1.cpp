@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "DesktopFont.h"
+#include "Exceptions.h"
 #include "Guard.h"
+#include "LiveWait.h"
 #include "TMyConnection.h"
 #include "TRzButton.h"
 #include "TRzComboBox.h"
@@ -10,6 +12,7 @@
 #include "TRzPasswordEdit.h"
 
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -34,6 +37,16 @@ TRzLabel* Caption(TRzLabel* label, const char* name, int left, int top, QWidget*
     return label;
 }
 
+// Every wait for the server keeps the windows live; a window closed meanwhile ends the action
+// silently and then closes.
+void WaitLive(TServerWait& wait) {
+    LiveWait live;
+    wait.OnFinished([&live] { live.Wake(); });
+    const auto letGo = qScopeGuard([&wait] { wait.OnFinished({}); });
+    if (live.Run([&wait] { wait.Abandon(); }))
+        throw EAbort();
+}
+
 } // namespace
 
 // A fixed dialog frame: title, system menu and close button, no minimise or maximise button.
@@ -52,6 +65,7 @@ TForm1::TForm1(QWidget* parent)
                       "RzButton1", 344, 216, 105, 49);
     MyConnection1 = new TMyConnection(this);
     MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
+    MyConnection1->SetWaiter(WaitLive);
     RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
     RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
     RzEdit2 = Place(new TRzPasswordEdit(this), "RzEdit2", 208, 48, 97, 21);
@@ -104,6 +118,7 @@ TForm1::TForm1(QWidget* parent)
     for (QWidget* control : tabOrder.sliced(5))
         control->setEnabled(false);
     Server->setFocus();
+    connect(MyConnection1, &TMyConnection::Lost, this, &TForm1::ConnectionLost);
 
     connect(RzButton1, &QPushButton::clicked, this, Guarded([this] { RzButton1Click(); }));
     connect(RzButton2, &QPushButton::clicked, this, Guarded([this] { RzButton2Click(); }));
@@ -118,6 +133,21 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+// Back to the state before connecting, with every typed text kept, so that the operator can
+// connect again to this or another server.
+void TForm1::ConnectionLost() {
+    RzComboBox1->Clear();
+    PersonIds.clear();
+    for (QWidget* control : std::initializer_list<QWidget*>{RzEdit3, RzEdit4, RzEdit5, RzComboBox1,
+                                                            RzButton3, RzButton1, RzButton4})
+        control->setEnabled(false);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Server, DB, RzEdit1, RzEdit2, RzButton2})
+        control->setEnabled(true);
+    if (!focusWidget() || !focusWidget()->isEnabled())
+        RzButton2->setFocus();
 }
 
 void TForm1::FormClose() {

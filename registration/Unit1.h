@@ -54,6 +54,7 @@ public:
     void RzButton3Click();      // PasswordGenerator.cpp
     void RzButton4Click();      // OpenDirectory.cpp
     void RzComboBox1DropDown(); // EmployeePicker.cpp
+    void ConnectionLost();      // Unit1.cpp: MyConnection1 found the connection lost
 
 protected:
     void showEvent(QShowEvent* event) override;

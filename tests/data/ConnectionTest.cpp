@@ -5,7 +5,11 @@
 #include "TMyConnection.h"
 #include "TestDb.h"
 
+#include <QEventLoop>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <mysql.h>
 #include <unistd.h>
@@ -33,6 +37,9 @@ private slots:
     void lostConnection();
     void passwordNotKept_data();
     void passwordNotKept();
+    void waiterKeepsCallerGoing();
+    void abandonedRequest_data();
+    void abandonedRequest();
 };
 
 void ConnectionTest::refused_data() {
@@ -147,6 +154,7 @@ void ConnectionTest::lostConnection() {
     auto connection = TestDb::OperatorConnection();
     const QString id = Value(*connection, "SELECT CONNECTION_ID()");
     TestDb::Admin("KILL " + id);
+    QSignalSpy lost(connection.get(), &TMyConnection::Lost);
     bool raised = false;
     try {
         connection->ExecuteDirect("SELECT 1");
@@ -155,6 +163,9 @@ void ConnectionTest::lostConnection() {
         QVERIFY2(error.ErrorCode == 2013 || error.ErrorCode == 2006, error.what());
     }
     QVERIFY(raised);
+    // Found lost: closed at once, and told once.
+    QVERIFY(!connection->Connected());
+    QCOMPARE(lost.count(), 1);
     connection->SetConnected(false);
     QVERIFY(!connection->Connected());
     // The same object connects again afterwards, given the password again.
@@ -193,6 +204,74 @@ void ConnectionTest::passwordNotKept() {
         QVERIFY(!kept || !*kept);
         QCOMPARE(Value(*connection, "SELECT 1"), QStringLiteral("1"));
     }
+}
+
+// With a waiter, connecting and each request run on another thread; a request that takes a while
+// is waited for by the waiter, whose events go on. The rows reach the sink on that thread.
+void ConnectionTest::waiterKeepsCallerGoing() {
+    auto connection = TestDb::OperatorConnection(false);
+    int waits = 0;
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    connection->SetWaiter([&](TServerWait& wait) {
+        ++waits;
+        QEventLoop loop;
+        wait.OnFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit); });
+        if (!wait.Finished())
+            loop.exec();
+        wait.OnFinished({});
+    });
+    connection->SetConnected(true); // quick answers go without the waiter
+    waits = 0;
+    tick.start(0);
+    QThread* sinkThread = nullptr;
+    QStringList values;
+    connection->Request("SELECT SLEEP(0.3), 'а' UNION ALL SELECT 0, 'б'",
+                        [&](char** cells, const unsigned long* lengths) {
+                            sinkThread = QThread::currentThread();
+                            values.append(connection->Decode(cells[1], lengths[1]));
+                        });
+    QCOMPARE(waits, 1);
+    QCOMPARE(values, (QStringList{"а", "б"}));
+    QVERIFY(sinkThread && sinkThread != QThread::currentThread());
+    QVERIFY2(ticks > 0, "the caller's events stood still during the request");
+}
+
+// A waiter that abandons, or fails itself: the request is cut off (a server still sleeping on
+// it), never reported as done; the connection is closed and told lost, and connects again.
+void ConnectionTest::abandonedRequest_data() {
+    QTest::addColumn<bool>("waiterThrows");
+    QTest::newRow("abandoned") << false;
+    QTest::newRow("waiter fails") << true;
+}
+
+void ConnectionTest::abandonedRequest() {
+    QFETCH(bool, waiterThrows);
+    auto connection = TestDb::OperatorConnection();
+    QSignalSpy lost(connection.get(), &TMyConnection::Lost);
+    connection->SetWaiter([waiterThrows](TServerWait& wait) {
+        wait.Abandon();
+        if (waiterThrows)
+            throw std::runtime_error("waiter");
+    });
+    QString failure;
+    try {
+        connection->ExecuteDirect("SELECT SLEEP(60)");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, 2013);
+        failure = QString::fromUtf8(e.what());
+    } catch (const std::runtime_error& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(failure.isEmpty(), false);
+    QCOMPARE(failure.contains("прервано"), !waiterThrows);
+    QVERIFY(!connection->Connected());
+    QCOMPARE(lost.count(), 1);
+    connection->SetWaiter({});
+    connection->Password = TestDb::Password();
+    connection->SetConnected(true);
+    QCOMPARE(Value(*connection, "SELECT 1"), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

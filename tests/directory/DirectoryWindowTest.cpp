@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -35,6 +36,20 @@ int IndicatorMarks(TDBGridEh* grid, int row) {
                         indicator->sectionSize(row));
     return CountPixels(indicator->viewport()->grab(section).toImage(),
                        indicator->palette().color(QPalette::WindowText));
+}
+
+// Runs `check` once a modal window is up: the statements before it keep the events going, so a
+// timer may fire before the window shows.
+void WhenModal(QObject* context, std::function<void()> check) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, check = std::move(check)] {
+        if (!QApplication::activeModalWidget())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        check();
+    });
+    poll->start(0);
 }
 
 } // namespace
@@ -281,7 +296,7 @@ private slots:
 
         QStringList seen[2];
         for (int round = 0; round < 2; ++round) {
-            QTimer::singleShot(0, this, [&, round] {
+            WhenModal(this, [&, round] {
                 auto* directory = qobject_cast<TForm5*>(QApplication::activeModalWidget());
                 auto close = qScopeGuard([directory] {
                     if (directory)

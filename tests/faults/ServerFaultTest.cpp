@@ -2,13 +2,12 @@
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
 #include "FormFixture.h"
+#include "PrivateServers.h"
 #include "SilentListener.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -21,31 +20,6 @@ namespace {
 const QString Schema = "faults_s";
 const QString Title = "Orvalin_registrator";
 
-bool RunScript(const char* script, const QString& dir) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(ORVALIN_SOURCE_DIR "/tests/support/") + script, {dir});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Takes over the environment that db-start.sh wrote: TestDb then talks to these servers.
-bool UseServers(const QString& dir) {
-    QFile env(dir + "/env");
-    if (!env.open(QIODevice::ReadOnly))
-        return false;
-    for (QByteArray line : env.readAll().split('\n')) {
-        if (!line.startsWith("export "))
-            continue;
-        line = line.mid(7);
-        const qsizetype eq = line.indexOf('=');
-        QByteArray value = line.mid(eq + 1);
-        if (value.startsWith('\'') && value.endsWith('\''))
-            value = value.mid(1, value.size() - 2);
-        qputenv(line.left(eq).constData(), value);
-    }
-    return true;
-}
-
 // One default-handler box (error icon, program caption) with some text; the window goes on.
 void VerifyFailureBox(const MessageBoxRecorder& boxes, const char* action) {
     QVERIFY2(boxes.boxes.size() == 1, action);
@@ -53,6 +27,20 @@ void VerifyFailureBox(const MessageBoxRecorder& boxes, const char* action) {
     QCOMPARE(boxes.boxes[0].caption, Title);
     QVERIFY2(!boxes.boxes[0].text.isEmpty(), action);
     qInfo("%s: %s", action, qPrintable(boxes.boxes[0].text));
+}
+
+// The state before connecting: the connection boxes open, the rest locked, the picker empty.
+void VerifyNotConnected(const TForm1& form) {
+    QVERIFY(!form.MyConnection1->Connected());
+    for (const QWidget* open : std::initializer_list<const QWidget*>{
+             form.Server, form.DB, form.RzEdit1, form.RzEdit2, form.RzButton2})
+        QVERIFY2(open->isEnabled(), qPrintable(open->objectName()));
+    for (const QWidget* locked : std::initializer_list<const QWidget*>{
+             form.RzEdit3, form.RzEdit4, form.RzEdit5, form.RzComboBox1, form.RzButton3,
+             form.RzButton1, form.RzButton4})
+        QVERIFY2(!locked->isEnabled(), qPrintable(locked->objectName()));
+    QCOMPARE(form.RzComboBox1->count(), 0);
+    QVERIFY(PersonIds.empty());
 }
 
 } // namespace
@@ -70,7 +58,7 @@ private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
         dir = scratch.filePath("db");
-        QVERIFY(RunScript("db-start.sh", dir));
+        QVERIFY(RunScript("db-start.sh", {dir}));
         QVERIFY(UseServers(dir));
         serverPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
         QVERIFY(serverPid > 0);
@@ -78,7 +66,7 @@ private slots:
     void cleanupTestCase() {
         form.reset();
         if (!dir.isEmpty())
-            RunScript("db-stop.sh", dir);
+            RunScript("db-stop.sh", {dir});
     }
     void init() {
         TestDb::CreateSchema(Schema);
@@ -138,9 +126,11 @@ private slots:
         QVERIFY2(waited >= 14000, qPrintable(QString("gave up after %1 ms").arg(waited)));
     }
 
-    // The server goes away while connected: every action reports it and the window goes on;
-    // closing is prompt. Stops the private server, so it runs last.
-    void stoppedServer() {
+    // The server goes away while connected: the action reports it and the window returns to its
+    // state before connecting, the typed texts kept; a directory over the closed connection
+    // reports each action. Once the server is back, connecting again from the same window
+    // registers. Kills the private server, so it runs last.
+    void killedServer() {
         MessageBoxRecorder boxes;
         Connect(*form);
         Pick(*form, anna);
@@ -149,17 +139,16 @@ private slots:
         for (int i = 0; i < 200 && kill(serverPid, 0) == 0; ++i)
             QTest::qWait(25);
 
-        // Registration before the picker: a failed refill leaves nobody selected.
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
         form->RzButton1->click();
         VerifyFailureBox(boxes, "registration");
+        QVERIFY(boxes.boxes[0].text.contains("подключитесь снова"));
         boxes.boxes.clear();
-
-        OpenPicker(*form);
-        VerifyFailureBox(boxes, "picker");
-        QCOMPARE(form->RzComboBox1->count(), 0);
-        boxes.boxes.clear();
+        VerifyNotConnected(*form);
+        QCOMPARE(form->RzEdit3->text(), QString("anna"));
+        QCOMPARE(form->RzEdit4->text(), QString("pw"));
+        QCOMPARE(form->RzEdit1->text(), TestDb::User());
 
         {
             TForm5 directory(form.get(), form->MyConnection1, [this] { return form->DB->text(); });
@@ -176,12 +165,23 @@ private slots:
             directory.close();
         }
 
-        // What needs no server still works.
-        form->RzButton3->click();
-        QVERIFY(boxes.boxes.isEmpty());
-        QCOMPARE(form->RzEdit4->text().size(), 6);
-        QVERIFY(form->isVisible() && form->isEnabled());
+        serverPid = RestartServer(dir, "plain", TestDb::Port());
+        QVERIFY(serverPid > 0);
+        form->RzButton2->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Соединение успешно установлено!"));
+        boxes.boxes.clear();
+        Pick(*form, anna);
+        form->RzButton1->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
+        QCOMPARE(TestDb::AdminColumn(QString("SELECT prs_login FROM %1.dm_person WHERE prs_id = %2")
+                                         .arg(Schema)
+                                         .arg(anna)),
+                 QStringList({"anna"}));
+        boxes.boxes.clear();
 
+        QCOMPARE(kill(serverPid, SIGKILL), 0);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(form->close());

@@ -8,11 +8,28 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// Bytes of statements between the program and the server on port 3306, both ways.
+qsizetype QueuedBytes() {
+    const RunResult queued =
+        Run("ss", {"-Htn", "state", "established", "( sport = :3306 or dport = :3306 )"});
+    qsizetype inFlight = 0;
+    for (const QString& line : queued.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.simplified().split(' ');
+        inFlight += f.value(0).toLongLong() + f.value(1).toLongLong();
+    }
+    return inFlight;
+}
+
+} // namespace
 
 class WholeProgramTest : public QObject {
     Q_OBJECT
@@ -97,13 +114,7 @@ private slots:
         program.Click(*directory, DirectoryWindow::AddButton);
         QTest::qWait(300);
         // Bytes of the statement between the program and the stopped server: it is on its way.
-        const RunResult queued =
-            Run("ss", {"-Htn", "state", "established", "( sport = :3306 or dport = :3306 )"});
-        qsizetype inFlight = 0;
-        for (const QString& line : queued.out.split('\n', Qt::SkipEmptyParts)) {
-            const QStringList f = line.simplified().split(' ');
-            inFlight += f.value(0).toLongLong() + f.value(1).toLongLong();
-        }
+        const qsizetype inFlight = QueuedBytes();
         qInfo("bytes queued between program and server: %lld", qlonglong(inFlight));
         QVERIFY(inFlight > 0);
         QVERIFY(program.Kill());
@@ -126,6 +137,31 @@ private slots:
         qInfo("rows after the kill: %s", rows.out.isEmpty() ? "none" : qPrintable(rows.out));
         QVERIFY2(rows.out.isEmpty() || rows.out == QString("%1\t1").arg(length),
                  qPrintable(rows.out));
+    }
+
+    // Asked to close, as the window manager asks, while a registration waits for the stopped
+    // server: the wait ends and the program exits with 0 while the server is still stopped.
+    void closedDuringWait() {
+        ProgramDriver program;
+        program.UseHome(scratch.filePath("home3"));
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2e", server.User(), server.Password());
+        program.Retype(*main, MainWindow::LoginBox, "waiting");
+
+        const pid_t serverPid = server.Pid();
+        QVERIFY(serverPid > 0);
+        QCOMPARE(kill(serverPid, SIGSTOP), 0);
+        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
+        program.Click(*main, MainWindow::RegisterButton);
+        // The registration is on its way to the stopped server: the program waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(QueuedBytes() > 0, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(program.RequestClose(main->id));
+        QCOMPARE(program.WaitForExit(), 0);
+        qInfo("the program ended %lld ms after the close request", qlonglong(clock.elapsed()));
+        QVERIFY(kill(serverPid, 0) == 0);
     }
 };
 

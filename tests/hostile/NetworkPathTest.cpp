@@ -2,8 +2,8 @@
 // and with the site's TLS policy in force a relay that strips TLS or shows another certificate
 // gets nothing at all.
 
-#include "FormFixture.h"
 #include "EMyError.h"
+#include "FormFixture.h"
 #include "TMyQuery.h"
 #include "WirePeers.h"
 
@@ -179,8 +179,8 @@ private slots:
         QTest::addColumn<QString>("peer"); // fake server, stripping relay, relay
         QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("text");
-        const QString tls = "Не удалось установить защищённое соединение с сервером. Пароль не "
-                            "отправлен!";
+        const QString tls = "Не удалось установить защищённое (TLS) соединение с сервером. "
+                            "Пароль не отправлен! (";
         QTest::newRow("switch to clear password")
             << "fake server" << QString()
             << "Сервер потребовал передать пароль открытым текстом. Пароль не отправлен!";
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(!connected);
         QVERIFY(form->RzButton2->isEnabled());
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, text);
+        QVERIFY2(boxes.boxes[0].text.startsWith(text), qPrintable(boxes.boxes[0].text));
         QCOMPARE(boxes.boxes[0].flags, unsigned(Mb::IconError | Mb::SystemModal));
     }
 };

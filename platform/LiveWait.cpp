@@ -1,0 +1,149 @@
+#include "LiveWait.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// What the operator's hand gives: eaten during a wait.
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget* NoticeHost() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* host = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (!host || window->isActiveWindow() || window->isModal()))
+            host = window;
+    return host;
+}
+
+} // namespace
+
+LiveWait::LiveWait() = default;
+
+LiveWait::~LiveWait() {
+    delete notice_;
+}
+
+void LiveWait::Wake() {
+    woken_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (loop_)
+                loop_->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+bool LiveWait::Run(const std::function<void()>& abandon) {
+    if (woken_)
+        return false;
+    abandon_ = abandon;
+    QEventLoop loop;
+    loop_ = &loop;
+    QTimer notice;
+    notice.setSingleShot(true);
+    connect(&notice, &QTimer::timeout, this, &LiveWait::ShowNotice);
+    notice.start(1000);
+    qApp->installEventFilter(this);
+    // Quitting the application ends every running loop: the wait is abandoned then.
+    while (!woken_ && !abandoned_) {
+        loop.exec();
+        if (!woken_ && !abandoned_) {
+            abandoned_ = true;
+            abandon_();
+        }
+    }
+    qApp->removeEventFilter(this);
+    loop_ = nullptr;
+    delete notice_;
+    if (closing_) {
+        QTimer::singleShot(0, closing_, [window = closing_] {
+            if (window)
+                window->close();
+        });
+        return true;
+    }
+    return false;
+}
+
+bool LiveWait::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool windowClose = type == QEvent::Close && watched->isWidgetType() &&
+                             static_cast<QWidget*>(watched)->isWindow();
+    if (!windowClose && !IsInput(type))
+        return false;
+    const bool esc =
+        type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (windowClose) {
+        event->ignore();
+        if (!closing_)
+            closing_ = static_cast<QWidget*>(watched);
+    }
+    if ((esc || windowClose) && !abandoned_) {
+        abandoned_ = true;
+        abandon_();
+        if (loop_)
+            loop_->quit();
+    }
+    return true;
+}
+
+void LiveWait::ShowNotice() {
+    QWidget* host = NoticeHost();
+    if (!host)
+        return;
+    auto* label =
+        new QLabel(QStringLiteral("Ожидание ответа сервера… Esc — прекратить ожидание"), host);
+    label->setObjectName(QLatin1String(NoticeName));
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::ToolTipBase);
+    label->setForegroundRole(QPalette::ToolTipText);
+    label->setFrameShape(QFrame::Box);
+    label->setMargin(4);
+    label->setAlignment(Qt::AlignCenter);
+    label->adjustSize();
+    const int width = std::min(host->width() - 8, std::max(label->width(), host->width() / 2));
+    label->setGeometry((host->width() - width) / 2, host->height() - label->height() - 4, width,
+                       label->height());
+    label->setAccessibleName(label->text());
+    label->show();
+    label->raise();
+    notice_ = label;
+}

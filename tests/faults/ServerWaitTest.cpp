@@ -1,0 +1,417 @@
+// Waiting for a server that does not answer: stopped (SIGSTOP), its packets dropped, or speaking
+// only a TLS this client refuses. The windows stay live, input meanwhile is swallowed, Esc or
+// closing ends the wait at once, and the main window is ready to connect again. A private pair of
+// servers is started for this test alone.
+
+#include "../directory/DirectoryFixture.h"
+#include "FormFixture.h"
+#include "LiveWait.h"
+#include "PrivateServers.h"
+#include "Sotrudnik.h"
+#include "TLabeledEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const QString Schema = "faults_w";
+
+// True once every thread of the process has stopped: kill() returns before they all have.
+bool Stopped(pid_t pid) {
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile stat(tasks.filePath(id + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // the thread has ended
+        const QByteArray text = stat.readAll();
+        const qsizetype state = text.lastIndexOf(')') + 2;
+        if (state >= text.size() || (text[state] != 'T' && text[state] != 't'))
+            return false;
+    }
+    return !ids.isEmpty();
+}
+
+QLabel* Notice() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* notice = window->findChild<QLabel*>(LiveWait::NoticeName))
+            if (notice->isVisible())
+                return notice;
+    return nullptr;
+}
+
+// Looks into a wait from inside it: once the notice shows, asks the window for a repaint and
+// waits for it, gives the input that must be swallowed, then ends the wait with `end`.
+class WaitProbe : public QObject {
+public:
+    WaitProbe(QWidget* window, std::function<void()> input, std::function<void()> end)
+        : window(window), input(std::move(input)), end(std::move(end)) {
+        window->installEventFilter(this);
+        connect(&poll, &QTimer::timeout, this, [this] { Tick(); });
+        poll.start(20);
+    }
+
+    QString notice;
+    bool busyCursor = false;
+    bool repainted = false;
+    bool ended = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    void Tick() {
+        if (notice.isEmpty()) {
+            if (const QLabel* label = Notice()) {
+                notice = label->text();
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
+                paintsAtNotice = paints;
+                window->update();
+            }
+            return;
+        }
+        if (paints == paintsAtNotice)
+            return;
+        repainted = true;
+        poll.stop();
+        input();
+        ended = true;
+        end();
+    }
+
+    QWidget* window;
+    std::function<void()> input, end;
+    QTimer poll;
+    int paints = 0, paintsAtNotice = 0;
+};
+
+void PressEsc(QWidget* window) {
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// The state before connecting: the connection boxes open, the rest locked, the picker empty.
+void VerifyNotConnected(const TForm1& form) {
+    QVERIFY(!form.MyConnection1->Connected());
+    QVERIFY(form.RzButton2->isEnabled() && form.Server->isEnabled() && form.DB->isEnabled());
+    QVERIFY(!form.RzButton1->isEnabled() && !form.RzComboBox1->isEnabled());
+    QCOMPARE(form.RzComboBox1->count(), 0);
+    QVERIFY(PersonIds.empty());
+}
+
+// Whatever of the cut-off request reached the server has been dealt with once the operator's
+// session is gone.
+void AwaitSessionsGone() {
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TestDb::AdminColumn(QString("SELECT COUNT(*) FROM information_schema.processlist "
+                                    "WHERE user = '%1'")
+                                .arg(TestDb::User())),
+        QStringList{"0"}, 30000);
+}
+
+QStringList Row(int id) {
+    return TestDb::AdminColumn(QString("SELECT CONCAT_WS('|', IFNULL(prs_login, 'NULL'), "
+                                       "prs_password = MD5('pw'), prs_reg) FROM %1.dm_person "
+                                       "WHERE prs_id = %2")
+                                   .arg(Schema)
+                                   .arg(id));
+}
+
+// Drops every packet to and from a port while it lives (nftables in the test run's network).
+class DroppedPort {
+public:
+    explicit DroppedPort(unsigned port) : table(QString("orvalin_drop_%1").arg(getpid())) {
+        ok = Nft(QString("add table inet %1; "
+                         "add chain inet %1 output { type filter hook output priority 0; }; "
+                         "add rule inet %1 output tcp dport %2 drop; "
+                         "add rule inet %1 output tcp sport %2 drop")
+                     .arg(table)
+                     .arg(port));
+    }
+    ~DroppedPort() {
+        if (ok)
+            Nft("delete table inet " + table);
+    }
+    bool ok = false;
+
+private:
+    static bool Nft(const QString& commands) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start("nft", {commands});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    QString table;
+};
+
+} // namespace
+
+class ServerWaitTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir scratch;
+    QString dir;
+    pid_t serverPid = 0;
+    std::unique_ptr<TForm1> form;
+    int anna = 0;
+
+    // SIGCONT however the case ends: a stopped server would hold every later case up.
+    void Stop() {
+        QCOMPARE(kill(serverPid, SIGSTOP), 0);
+        QTRY_VERIFY(Stopped(serverPid));
+    }
+    void Resume() { kill(serverPid, SIGCONT); }
+
+    void ConnectAndPickAnna() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        Pick(*form, anna);
+        form->RzEdit3->setText("anna");
+        form->RzEdit4->setText("pw");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(scratch.isValid());
+        dir = scratch.filePath("db");
+        QVERIFY(RunScript("db-start.sh", {dir}));
+        QVERIFY(UseServers(dir));
+        serverPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
+        QVERIFY(serverPid > 0);
+    }
+    void cleanupTestCase() {
+        form.reset();
+        if (!dir.isEmpty())
+            RunScript("db-stop.sh", {dir});
+    }
+    void init() {
+        TestDb::CreateSchema(Schema);
+        anna = TestDb::AddPerson(Schema, "Андреева Анна", "бухгалтер");
+        form = NewForm(Schema);
+    }
+    void cleanup() {
+        Resume();
+        form.reset();
+    }
+
+    // The server stopped during an action: the window repaints, the notice tells of the wait,
+    // a click and keys given meanwhile change nothing, Esc ends the wait with a message, and the
+    // window is ready to connect again. Once the server goes on, the row is whole or untouched.
+    void stoppedServer_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("mayHaveReached");
+        QTest::newRow("picker listing") << "picker" << false;
+        QTest::newRow("registration") << "register" << true;
+        QTest::newRow("deletion") << "delete" << true;
+    }
+    void stoppedServer() {
+        QFETCH(QString, action);
+        QFETCH(bool, mayHaveReached);
+        ConnectAndPickAnna();
+        const QString generated = form->RzEdit4->text();
+        MessageBoxRecorder boxes;
+        std::unique_ptr<TForm5> directory;
+        QWidget* window = form.get();
+        if (action == "delete") {
+            directory = std::make_unique<TForm5>(form.get(), form->MyConnection1,
+                                                 [this] { return form->DB->text(); });
+            directory->show();
+            SelectName(*directory, "Андреева Анна");
+            window = directory.get();
+        }
+        // Input that would start an action or change a box the action reads.
+        auto input = [&] {
+            QTest::mouseClick(form->RzButton3, Qt::LeftButton);
+            QTest::keyClicks(form->RzEdit3, "x");
+            if (directory) {
+                QTest::keyClicks(directory->LabeledEdit1, "Extra");
+                QTest::mouseClick(directory->Button1, Qt::LeftButton);
+            }
+        };
+        WaitProbe probe(window, input, [window] { PressEsc(window); });
+
+        if (action == "picker") {
+            Stop();
+            OpenPicker(*form);
+        } else if (action == "register") {
+            Stop();
+            form->RzButton1->click();
+        } else {
+            // Stopped once the deletion is confirmed: the check before it has been answered.
+            const MessageBoxHandler record = SetMessageBoxHandler({});
+            SetMessageBoxHandler(
+                [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+                    if (flags & Mb::IconQuestion)
+                        Stop();
+                    return record(owner, text, caption, flags);
+                });
+            directory->Button2->click();
+            SetMessageBoxHandler(record);
+            boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
+        }
+
+        QVERIFY(probe.ended);
+        QVERIFY(probe.repainted);
+        QVERIFY(probe.busyCursor);
+        QVERIFY2(probe.notice.contains("Ожидание ответа сервера") && probe.notice.contains("Esc"),
+                 qPrintable(probe.notice));
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString text = boxes.boxes[0].text;
+        qInfo("%s: %s", qPrintable(action), qPrintable(text));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QVERIFY(text.contains("прервано"));
+        QCOMPARE(text.contains("могло"), mayHaveReached);
+        QVERIFY(!text.contains("успешно"));
+        VerifyNotConnected(*form);
+        QCOMPARE(form->RzEdit3->text(), QString("anna"));
+        QCOMPARE(form->RzEdit4->text(), generated);
+        QVERIFY(Notice() == nullptr);
+        if (directory) {
+            QCOMPARE(directory->LabeledEdit1->text(), QString());
+            QVERIFY(!directory->Button2->isEnabled());
+            QVERIFY(directory->windowTitle().contains("потеряна"));
+            QVERIFY(directory->close());
+        }
+
+        Resume();
+        AwaitSessionsGone();
+        const QStringList row = Row(anna);
+        qInfo("row after the server went on: %s", qPrintable(row.join(',')));
+        if (action == "register")
+            QVERIFY2(row == QStringList{"NULL|0|0"} || row == QStringList{"anna|1|1"},
+                     qPrintable(row.join(',')));
+        else if (action == "delete")
+            QVERIFY(row.isEmpty() || row == QStringList{"NULL|0|0"});
+        else
+            QCOMPARE(row, QStringList{"NULL|0|0"});
+        QCOMPARE(
+            TestDb::AdminColumn(
+                QString("SELECT COUNT(*) FROM %1.dm_person WHERE prs_name = 'Extra'").arg(Schema)),
+            QStringList{"0"});
+
+        // Connecting again from the same window works at once.
+        MessageBoxRecorder again;
+        Connect(*form);
+        QCOMPARE(again.boxes.size(), 1);
+    }
+
+    // Esc while connecting to the stopped server: the attempt is abandoned at once with a message.
+    void abandonedConnecting() {
+        MessageBoxRecorder boxes;
+        form->RzEdit1->setText(TestDb::User());
+        form->RzEdit2->setText(TestDb::Password());
+        WaitProbe probe(
+            form.get(), [] {}, [this] { PressEsc(form.get()); });
+        Stop();
+        form->RzButton2->click();
+        QVERIFY(probe.ended);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Подключение к серверу прервано."));
+        VerifyNotConnected(*form);
+    }
+
+    // Nobody presses Esc: the wait ends when the read time-out expires, and says so.
+    void expiredWait() {
+        form->MyConnection1->ReadTimeout = 2;
+        ConnectAndPickAnna();
+        MessageBoxRecorder boxes;
+        Stop();
+        form->RzButton1->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        qInfo("%s", qPrintable(boxes.boxes[0].text));
+        QVERIFY(boxes.boxes[0].text.contains("не ответил за 2 с"));
+        VerifyNotConnected(*form);
+    }
+
+    // Closing the main window during a wait ends the wait, shows nothing, and the window closes.
+    void closingDuringWait() {
+        ConnectAndPickAnna();
+        MessageBoxRecorder boxes;
+        WaitProbe probe(
+            form.get(), [] {}, [this] { form->close(); });
+        Stop();
+        form->RzButton1->click();
+        QVERIFY(probe.ended);
+        QVERIFY(boxes.boxes.isEmpty());
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!form->MyConnection1->Connected());
+    }
+
+    // Every packet to the server dropped on the way: Esc ends the wait at once; without Esc the
+    // unacknowledged request gives up within the bound. The request never reached the server.
+    void droppedPackets_data() {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("bound") << false;
+    }
+    void droppedPackets() {
+        QFETCH(bool, esc);
+        ConnectAndPickAnna();
+        MessageBoxRecorder boxes;
+        std::optional<DroppedPort> dropped(std::in_place, TestDb::Port());
+        if (!dropped->ok)
+            QSKIP("nft could not add a rule in this network namespace");
+        std::optional<WaitProbe> probe;
+        if (esc)
+            probe.emplace(
+                form.get(), [] {}, [this] { PressEsc(form.get()); });
+        QElapsedTimer clock;
+        clock.start();
+        form->RzButton1->click();
+        qInfo("the wait ended after %lld ms", qlonglong(clock.elapsed()));
+        dropped.reset();
+        QCOMPARE(boxes.boxes.size(), 1);
+        qInfo("%s", qPrintable(boxes.boxes[0].text));
+        QVERIFY(boxes.boxes[0].text.contains(esc ? "прервано" : "потеряна"));
+        VerifyNotConnected(*form);
+        AwaitSessionsGone();
+        QCOMPARE(Row(anna), QStringList{"NULL|0|0"});
+    }
+
+    // A server that speaks TLS 1.1 only, which this client's TLS refuses: the operator is told
+    // that no protected connection could be made, and no plain connection is made instead.
+    void tlsOnlyOld() {
+        const pid_t tlsPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_TLS_SERVER_PID"));
+        QVERIFY(tlsPid > 0);
+        QCOMPARE(kill(tlsPid, SIGTERM), 0);
+        for (int i = 0; i < 400 && kill(tlsPid, 0) == 0; ++i)
+            QTest::qWait(25);
+        const QString tls = dir + "/tls/";
+        QVERIFY(
+            RestartServer(dir, "tls", TestDb::TlsPort(),
+                          {"--ssl-ca=" + tls + "ca.pem", "--ssl-cert=" + tls + "server-cert.pem",
+                           "--ssl-key=" + tls + "server-key.pem", "--tls-version=TLSv1.1"}) > 0);
+        MessageBoxRecorder boxes;
+        form->MyConnection1->Port = TestDb::TlsPort();
+        form->RzEdit1->setText(TestDb::User());
+        form->RzEdit2->setText(TestDb::Password());
+        form->RzButton2->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        qInfo("%s", qPrintable(boxes.boxes[0].text));
+        QVERIFY(
+            boxes.boxes[0].text.startsWith("Не удалось установить защищённое (TLS) соединение"));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError | Mb::SystemModal);
+        VerifyNotConnected(*form);
+    }
+};
+
+QTEST_MAIN(ServerWaitTest)
+#include "ServerWaitTest.moc"
