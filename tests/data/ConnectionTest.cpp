@@ -227,7 +227,7 @@ void ConnectionTest::waiterKeepsCallerGoing() {
     tick.start(0);
     QThread* sinkThread = nullptr;
     QStringList values;
-    connection->Request("SELECT SLEEP(0.3), 'а' UNION ALL SELECT 0, 'б'",
+    connection->Request(connection->Encode("SELECT SLEEP(0.3), 'а' UNION ALL SELECT 0, 'б'"),
                         [&](char** cells, const unsigned long* lengths) {
                             sinkThread = QThread::currentThread();
                             values.append(connection->Decode(cells[1], lengths[1]));

@@ -148,6 +148,7 @@ private slots:
         QVERIFY2(main, "the main window did not appear");
         program.Connect(*main, "e2e", server.User(), server.Password());
         program.Retype(*main, MainWindow::LoginBox, "waiting");
+        program.Retype(*main, MainWindow::NewPasswordBox, "Secret");
 
         const pid_t serverPid = server.Pid();
         QVERIFY(serverPid > 0);
