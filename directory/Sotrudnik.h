@@ -25,11 +25,11 @@ public:
     // Shows the window modal to the whole application and returns once it has closed.
     void ShowModal();
 
-    TDBGridEh* DBGridEh1;
-    TLabeledEdit* LabeledEdit1;
-    TLabeledEdit* LabeledEdit2;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    TDBGridEh* DBGridEh1;       // the employees, account holders marked
+    TLabeledEdit* LabeledEdit1; // "ФИО": full name of the employee to add
+    TLabeledEdit* LabeledEdit2; // "Должность": position of the employee to add
+    QPushButton* Button1;       // "Добавить"
+    QPushButton* Button2;       // "Удалить": the current employee
 
     // Event handlers; each runs through the guard (platform/Guard.h).
     void FormCreate();
@@ -48,10 +48,10 @@ protected:
 private:
     void ReleaseListing();
 
-    TMyConnection* connection;
-    std::function<QString()> schemaName;
-    std::unique_ptr<TMyQuery> PersonQuery;
-    std::unique_ptr<TMyDataSource> PersonSource;
+    TMyConnection* connection;                   // the main window's connection
+    std::function<QString()> schemaName;         // the main window's DB box
+    std::unique_ptr<TMyQuery> PersonQuery;       // the listing the grid shows
+    std::unique_ptr<TMyDataSource> PersonSource; // links it to the grid
 };
 
 // The colour that marks an employee with an account: the desktop's active-caption gradient end.

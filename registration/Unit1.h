@@ -22,27 +22,28 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TRzButton* RzButton1;
-    TMyConnection* MyConnection1;
-    TRzEdit* RzEdit1;
-    TRzLabel* RzLabel1;
-    TRzLabel* RzLabel3;
-    TRzEdit* RzEdit2;
-    TRzButton* RzButton2;
-    TRzLabel* RzLabel4;
-    TRzEdit* Server;
-    TRzLabel* RzLabel2;
-    TRzLabel* RzLabel5;
-    TRzEdit* RzEdit3;
-    TRzEdit* RzEdit4;
-    TRzLabel* RzLabel6;
-    TRzComboBox* RzComboBox1;
-    TRzButton* RzButton3;
-    TRzLabel* RzLabel7;
-    TRzEdit* RzEdit5;
-    TRzEdit* DB;
-    TRzLabel* RzLabel8;
-    TRzButton* RzButton4;
+    // The controls keep the names they have always had; each comment says what it is on screen.
+    TRzButton* RzButton1;         // registers the picked employee
+    TMyConnection* MyConnection1; // the one connection to the MySQL server
+    TRzEdit* RzEdit1;             // the MySQL user name ("Логин", "root" at start)
+    TRzLabel* RzLabel1;           // "Логин", label of RzEdit1
+    TRzLabel* RzLabel3;           // "Пароль", label of RzEdit2
+    TRzEdit* RzEdit2;             // the MySQL password, shown as '*'
+    TRzButton* RzButton2;         // "Подключиться!"
+    TRzLabel* RzLabel4;           // "Сервер", label of Server
+    TRzEdit* Server;              // the server's host name or address
+    TRzLabel* RzLabel2;           // "Логин_пользователя:", label of RzEdit3
+    TRzLabel* RzLabel5;           // "Пароль:", label of RzEdit4
+    TRzEdit* RzEdit3;             // the new account's login
+    TRzEdit* RzEdit4;             // the new account's password, shown in clear
+    TRzLabel* RzLabel6;           // "Соответствие имени", label of RzComboBox1
+    TRzComboBox* RzComboBox1;     // the employee picker: active employees by name
+    TRzButton* RzButton3;         // "Генерация пароля"
+    TRzLabel* RzLabel7;           // "Символов", label of RzEdit5
+    TRzEdit* RzEdit5;             // letters in a generated password
+    TRzEdit* DB;                  // the schema that holds dm_person
+    TRzLabel* RzLabel8;           // "БД", label of DB
+    TRzButton* RzButton4;         // "+": opens the staff directory
 
     // The DB box's text when PersonIds was last filled: its prs_ids name rows of that schema only.
     QString PersonIdsSchema;
