@@ -148,6 +148,15 @@ struct TMyQuery::Rows {
         free -= need;
     }
 
+    // The same columns without a row.
+    std::unique_ptr<Rows> Columns() const {
+        auto empty = std::make_unique<Rows>();
+        empty->codec = codec;
+        empty->names = names;
+        empty->keys = keys;
+        return empty;
+    }
+
     int Count() const { return static_cast<int>(rows.size()); }
 
     bool Cell(int row, int column, const char*& data, unsigned long& length) const {
@@ -306,8 +315,9 @@ void TMyQuery::Refresh() {
     }
     if (current_ < 0)
         keyNames.clear();
-    // The old rows stay until the new ones are in: a failed refresh leaves the listing as it was.
     const QByteArray request = Build();
+    // Only the key outlives the old rows; should the read fail, the columns stay without rows.
+    Replace(rows_->Columns(), -1);
     auto rows = Load(request);
     const int current = rows->Find(keyNames, key);
     Replace(std::move(rows), current);
@@ -381,6 +391,10 @@ QString TMyQuery::Text(int row, int column) const {
     return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
 }
 
+TextCodec TMyQuery::Codec() const {
+    return rows_ ? rows_->codec : TextCodec();
+}
+
 bool TMyQuery::IsNull(int row, int column) const {
     const char* data;
     unsigned long length;
@@ -403,6 +417,14 @@ std::int32_t TMyField::AsInteger() const {
 
 QString TMyField::AsString() const {
     return query_->Text(query_->current_, column_);
+}
+
+QByteArrayView TMyField::AsBytes() const {
+    const char* data;
+    unsigned long length;
+    if (!query_->Cell(query_->current_, column_, data, length))
+        return {};
+    return QByteArrayView(data, static_cast<qsizetype>(length));
 }
 
 bool TMyField::IsNull() const {

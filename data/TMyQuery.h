@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TextCodec.h"
+
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +34,9 @@ class TMyField {
 public:
     std::int32_t AsInteger() const; // NULL reads as 0
     QString AsString() const;       // NULL reads as ""
+    // The value as the connection's character set holds it (TMyQuery::Codec), valid until the
+    // rows are replaced; NULL reads as empty.
+    QByteArrayView AsBytes() const;
     bool IsNull() const;
 
 private:
@@ -57,7 +63,10 @@ public:
     void Open();    // no-op when already open
     void Close();
     bool Active() const;
-    void Refresh(); // re-run; keeps the current row by the result's key columns, else the first
+    // Re-runs the statement; keeps the current row by the result's key columns, else the first.
+    // The old rows go before the new ones are read, so two listings are never held at once: a
+    // refresh that fails leaves the query open with its columns and no rows.
+    void Refresh();
 
     int RecordCount() const;
     void First();
@@ -73,6 +82,7 @@ public:
     QString FieldName(int column) const;
     QString Text(int row, int column) const;
     bool IsNull(int row, int column) const;
+    TextCodec Codec() const; // the character set of the rows' text
 
 signals:
     void DataAboutToChange();     // emitted right before the rows are replaced or dropped

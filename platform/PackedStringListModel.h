@@ -1,25 +1,36 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-// Texts back to back in one UTF-16 buffer with a 32-bit end offset each. A list of a million
-// names costs their characters and four bytes a name, where a QStringList pays a heap block, a
-// header and a pointer for every one.
+// Texts back to back in one byte buffer with a 32-bit end offset each, kept in the encoding they
+// came in and decoded only when read. A list of a million names costs their bytes and four bytes
+// a name, where a QStringList pays a heap block, a header, a pointer and two bytes a character.
 class PackedStringList {
 public:
+    // Turns one entry's bytes into text.
+    using Decoder = std::function<QString(QByteArrayView bytes)>;
+
+    PackedStringList() = default;              // entries in UTF-8
+    explicit PackedStringList(Decoder decode); // entries in an encoding of the caller's
+
     void Reserve(qsizetype entries) { ends_.reserve(static_cast<std::size_t>(entries)); }
-    void Append(QStringView text); // std::length_error past 2^32 UTF-16 units in all
+    // std::length_error past 2^32 bytes in all.
+    void Append(QByteArrayView bytes); // in the list's encoding
+    void Append(QStringView text);     // a UTF-8 list only
     int Count() const { return static_cast<int>(ends_.size()); }
     QString At(int index) const;
 
 private:
-    std::vector<char16_t> units_;
+    std::vector<char> bytes_;
     std::vector<std::uint32_t> ends_;
+    Decoder decode_; // empty: UTF-8
 };
 
 // A read-only list model over a PackedStringList: a row's QString is made only when a view asks
