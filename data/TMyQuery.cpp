@@ -130,7 +130,7 @@ struct TMyQuery::Rows {
             need += cells[i] ? VarintSize(lengths[i] + 1ull) + lengths[i] : 1;
         if (need > free) {
             const std::size_t size = std::max(BlockSize, need);
-            blocks.push_back(std::make_unique<char[]>(size));
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(size)); // written before read
             end = blocks.back().get();
             free = size;
         }
