@@ -281,6 +281,21 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
     return rows;
 }
 
+QStringList TMyQuery::Stream(const RowVisitor& visit) {
+    const QByteArray request = Build();
+    int columns = -1;
+    MyResult fields = Connection->Request(request, [&](char** cells, const unsigned long* lengths) {
+        if (columns < 0)
+            columns = static_cast<int>(mysql_field_count(Connection->Handle()));
+        visit(cells, lengths, columns);
+    });
+    if (!fields)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    Rows names;
+    names.Fields(fields.get(), Connection->Codec());
+    return names.names;
+}
+
 void TMyQuery::Execute() {
     const QByteArray request = Build();
     Connection->Request(request);
@@ -406,11 +421,16 @@ std::int32_t TMyField::AsInteger() const {
     unsigned long length;
     if (!query_->Cell(query_->current_, column_, data, length))
         return 0;
+    return ParseInteger(QByteArrayView(data, static_cast<qsizetype>(length)),
+                        query_->FieldName(column_));
+}
+
+std::int32_t TMyField::ParseInteger(QByteArrayView text, const QString& fieldName) {
     std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(data, data + length, value);
-    if (error != std::errc() || end != data + length)
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
         throw EMyError(0, QStringLiteral("Значение поля «%1» не является 32-битным целым числом")
-                              .arg(query_->FieldName(column_))
+                              .arg(fieldName)
                               .toStdString());
     return value;
 }

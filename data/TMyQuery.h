@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     // rows are replaced; NULL reads as empty.
     QByteArrayView AsBytes() const;
     bool IsNull() const;
+
+    // A column's text as a 32-bit integer, the way AsInteger reads it; EMyError naming the field
+    // when it is not one.
+    static std::int32_t ParseInteger(QByteArrayView text, const QString& fieldName);
 
 private:
     friend class TMyQuery;
@@ -76,6 +81,13 @@ public:
     void SetRecNo(int row);
 
     TMyField FieldByName(const QString& name) const; // EMyError if unknown
+
+    // One pass over a listing too large to hold twice: runs the statement and hands each row to
+    // `row` as it arrives (`columns` cells in the connection's character set, a NULL cell a null
+    // pointer), keeping none; the query's own rows are left as they were. Returns the result's
+    // column names. `row` may run on another thread than the caller's.
+    using RowVisitor = std::function<void(char** cells, const unsigned long* lengths, int columns)>;
+    QStringList Stream(const RowVisitor& row);
 
     // Random access for views, without moving the current row.
     int FieldCount() const;

@@ -6,7 +6,9 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Texts back to back in one byte buffer with a 32-bit end offset each, kept in the encoding they
@@ -19,6 +21,9 @@ public:
 
     PackedStringList() = default;              // entries in UTF-8
     explicit PackedStringList(Decoder decode); // entries in an encoding of the caller's
+    void SetDecoder(Decoder decode) { decode_ = std::move(decode); }
+    PackedStringList(PackedStringList&& other) noexcept { *this = std::move(other); }
+    PackedStringList& operator=(PackedStringList&& other) noexcept; // leaves `other` empty
 
     void Reserve(qsizetype entries) { ends_.reserve(static_cast<std::size_t>(entries)); }
     // std::length_error past 2^32 bytes in all.
@@ -26,9 +31,16 @@ public:
     void Append(QStringView text);     // a UTF-8 list only
     int Count() const { return static_cast<int>(ends_.size()); }
     QString At(int index) const;
+    QByteArrayView Bytes(int index) const; // as appended
 
 private:
-    std::vector<char> bytes_;
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    // Grown with realloc: a large block moves by remapping its pages, never by copying them, so
+    // a list of unknown length grows by doubling at no cost.
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
     std::vector<std::uint32_t> ends_;
     Decoder decode_; // empty: UTF-8
 };

@@ -44,7 +44,6 @@ void TForm1::RzButton2Click() {
         query->Execute();
         query->SQL.clear();
         query->SQL.append(PersonTable::PickerListing(DB->text()));
-        query->Open();
         FillComboFromQuery(RzComboBox1, PersonIds, *query, QStringLiteral("prs_id"),
                            QStringLiteral("prs_name"));
     } catch (const EMyError& e) {
