@@ -7,6 +7,5 @@ ALTER TABLE dm_person
     MODIFY prs_name VARCHAR(255) NOT NULL DEFAULT '',
     MODIFY prs_position VARCHAR(255) NOT NULL DEFAULT '',
     MODIFY prs_login VARCHAR(255) NULL DEFAULT NULL,
-    DROP KEY prs_name_key,
     ADD KEY prs_picker (prs_exec, prs_name, prs_id),
     ADD KEY prs_directory (prs_exec, prs_name, prs_id, prs_position, prs_login);
