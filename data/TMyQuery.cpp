@@ -406,10 +406,6 @@ QString TMyQuery::Text(int row, int column) const {
     return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
 }
 
-TextCodec TMyQuery::Codec() const {
-    return rows_ ? rows_->codec : TextCodec();
-}
-
 bool TMyQuery::IsNull(int row, int column) const {
     const char* data;
     unsigned long length;
@@ -437,14 +433,6 @@ std::int32_t TMyField::ParseInteger(QByteArrayView text, const QString& fieldNam
 
 QString TMyField::AsString() const {
     return query_->Text(query_->current_, column_);
-}
-
-QByteArrayView TMyField::AsBytes() const {
-    const char* data;
-    unsigned long length;
-    if (!query_->Cell(query_->current_, column_, data, length))
-        return {};
-    return QByteArrayView(data, static_cast<qsizetype>(length));
 }
 
 bool TMyField::IsNull() const {

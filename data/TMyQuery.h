@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TextCodec.h"
-
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
@@ -35,9 +33,6 @@ class TMyField {
 public:
     std::int32_t AsInteger() const; // NULL reads as 0
     QString AsString() const;       // NULL reads as ""
-    // The value as the connection's character set holds it (TMyQuery::Codec), valid until the
-    // rows are replaced; NULL reads as empty.
-    QByteArrayView AsBytes() const;
     bool IsNull() const;
 
     // A column's text as a 32-bit integer, the way AsInteger reads it; EMyError naming the field
@@ -94,7 +89,6 @@ public:
     QString FieldName(int column) const;
     QString Text(int row, int column) const;
     bool IsNull(int row, int column) const;
-    TextCodec Codec() const; // the character set of the rows' text
 
 signals:
     void DataAboutToChange();     // emitted right before the rows are replaced or dropped

@@ -113,12 +113,6 @@ void QueryTest::fieldFollowsCurrentRow() {
     QCOMPARE(name.AsString(), QStringLiteral("Власов")); // past the end: still the last row
     query->SetRecNo(1);
     QCOMPARE(name.AsString(), QStringLiteral("Борисов"));
-    // The bytes as the connection's character set holds them; NULL as no bytes.
-    QCOMPARE(query->Codec().CharacterSet(), TextCodec::Set::Cp1251);
-    QCOMPARE(name.AsBytes(), QByteArrayView("\xc1\xee\xf0\xe8\xf1\xee\xe2"));
-    query->SetRecNo(0);
-    QVERIFY(login.AsBytes().isEmpty());
-    query->SetRecNo(1);
     query->Close();
     QVERIFY(name.IsNull());
     QCOMPARE(name.AsString(), QString());
