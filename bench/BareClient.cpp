@@ -15,6 +15,8 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<MYSQL_RES, ResultFree>;
 
+volatile std::int64_t decodedSink; // keeps the decoded texts from being optimised away
+
 constexpr std::array<char16_t, 128> cp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
     0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -121,13 +123,11 @@ std::vector<std::vector<std::string>> BareClient::Rows(const QByteArray& sql) {
 }
 
 BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
-    const auto start = std::chrono::steady_clock::now();
     if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
         Fail(sql.left(60).constData());
-    Result result(mysql_store_result(mysql.get()));
+    Result result(mysql_use_result(mysql.get()));
     if (!result)
-        Fail("store");
-    const auto fetched = std::chrono::steady_clock::now();
+        Fail("use");
     Walk walk;
     const unsigned columns = mysql_num_fields(result.get());
     const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
@@ -135,24 +135,53 @@ BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
         const unsigned long* lengths = mysql_fetch_lengths(result.get());
         for (unsigned c = 0; c < columns; ++c) {
             walk.rawBytes += static_cast<std::int64_t>(lengths[c]);
-            if (!row[c])
+            if (!row[c] || lengths[c] == 0)
                 continue;
             if (IS_NUM(fields[c].type)) {
                 std::int32_t value = 0;
                 std::from_chars(row[c], row[c] + lengths[c], value);
                 walk.checksum += value;
             } else {
-                walk.checksum += DecodeCp1251(row[c], lengths[c]).size();
+                // Touched, not decoded: decoding is measured on its own (DecodeMs).
+                walk.checksum += static_cast<unsigned char>(row[c][lengths[c] - 1]);
             }
         }
         ++walk.rows;
     }
+    if (mysql_errno(mysql.get()) != 0)
+        Fail("fetch");
     result.reset();
     Drain();
-    using Ms = std::chrono::duration<double, std::milli>;
-    split.fetchMs += Ms(fetched - start).count();
-    split.walkMs += Ms(std::chrono::steady_clock::now() - fetched).count();
     return walk;
+}
+
+std::vector<double> BareClient::DecodeMs(const QByteArray& sql, int runs) {
+    if (mysql_real_query(mysql.get(), sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail(sql.left(60).constData());
+    Result result(mysql_store_result(mysql.get()));
+    if (!result)
+        Fail("store");
+    const unsigned columns = mysql_num_fields(result.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+    std::vector<double> spent;
+    for (int run = 0; run < runs; ++run) {
+        mysql_data_seek(result.get(), 0);
+        std::int64_t checksum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+            const unsigned long* lengths = mysql_fetch_lengths(result.get());
+            for (unsigned c = 0; c < columns; ++c)
+                if (row[c] && !IS_NUM(fields[c].type))
+                    checksum += DecodeCp1251(row[c], lengths[c]).size();
+        }
+        const std::chrono::duration<double, std::milli> time =
+            std::chrono::steady_clock::now() - start;
+        spent.push_back(time.count());
+        decodedSink = checksum;
+    }
+    result.reset();
+    Drain();
+    return spent;
 }
 
 QByteArray EncodeCp1251(const QString& text) {

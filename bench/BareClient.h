@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct st_mysql;
@@ -33,16 +32,12 @@ public:
         std::int64_t rawBytes = 0; // sum of the lengths of every fetched value
         std::int64_t checksum = 0;
     };
-    // mysql_real_query + mysql_store_result, every row walked, integers parsed, texts decoded
-    // from CP1251 into QString.
+    // The floor: mysql_real_query + mysql_use_result, every row streamed, integers parsed, every
+    // text touched but not decoded.
     Walk ReadAll(const QByteArray& sql);
-
-    // Where the reads' time went since the last call: waiting for the stored result (server and
-    // transfer) and walking it on this side; milliseconds.
-    struct Split {
-        double fetchMs = 0, walkMs = 0;
-    };
-    Split TakeSplit() { return std::exchange(split, {}); }
+    // Decoding every text of a stored result from CP1251 into QString, and only that, timed
+    // `runs` times over the same rows (milliseconds each).
+    std::vector<double> DecodeMs(const QByteArray& sql, int runs);
 
 private:
     struct Closer {
@@ -53,7 +48,6 @@ private:
     void Drain(); // the results after the first
 
     std::unique_ptr<st_mysql, Closer> mysql;
-    Split split;
 };
 
 // CP1251 bytes to UTF-16, by table: the cheapest conversion a reader of this text can do.

@@ -46,7 +46,6 @@ struct Bench {
     StatementCounter& counter;
     BoxAnswerer& boxes;
     Report report;
-    BareClient* floorClient = nullptr; // the floors' reads, for the split of their time
 
     QByteArray Table() const { return PersonTable::TableReference(setup.schema).toUtf8(); }
     QByteArray PickerSql() const { return PersonTable::PickerListing(setup.schema).toUtf8(); }
@@ -58,7 +57,7 @@ struct Bench {
     // Runs the action setup.reps times, the first run counted on the server, each run followed
     // by one run of its floor.
     void Measure(const Action& a) {
-        std::vector<double> spent, floors, fetches, walks, cpu, floorCpu;
+        std::vector<double> spent, floors, ratios, cpu, floorCpu;
         StatementCounter::Count count;
         QStringList notes;
         for (int i = 0; i < setup.reps; ++i) {
@@ -76,42 +75,64 @@ struct Bench {
                     notes << QStringLiteral("error box: ") + error;
             if (a.floorPrepare)
                 a.floorPrepare();
-            if (floorClient)
-                floorClient->TakeSplit();
             if (a.floor) {
                 const double floorCpuBefore = ProcessCpuMs();
                 floors.push_back(TimeMs(a.floor));
                 floorCpu.push_back(ProcessCpuMs() - floorCpuBefore);
-            }
-            if (floorClient) {
-                const BareClient::Split split = floorClient->TakeSplit();
-                fetches.push_back(split.fetchMs);
-                walks.push_back(split.walkMs);
+                ratios.push_back(spent.back() / floors.back());
             }
         }
-        if (a.floor && Summarize(walks).median > 0)
-            notes << QStringLiteral("floor reads: %1 ms waiting for the result, %2 ms walking it")
-                         .arg(Summarize(fetches).median, 0, 'f', 2)
-                         .arg(Summarize(walks).median, 0, 'f', 2);
+        // Each run against the floor run right after it: the spread of those ratios says
+        // whether a median ratio near 1 is a difference at all.
+        if (a.floor) {
+            const Stats r = Summarize(ratios);
+            notes << QStringLiteral("run ratios %1-%2%3")
+                         .arg(r.min, 0, 'f', 2)
+                         .arg(r.max, 0, 'f', 2)
+                         .arg(r.min < 1 && r.max > 1 ? QStringLiteral(" (crosses 1)") : QString());
+        }
         if (count.breakdown != a.expected)
             notes << QStringLiteral("expected %1").arg(a.expected);
         report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
                     static_cast<int>(count.questions), count.breakdown, notes.join("; "),
                     {Summarize(cpu).median, a.floor ? Summarize(floorCpu).median : -1});
     }
+
+    // Decoding a listing's texts, which the floor leaves out: measured alone, in memory.
+    void MeasureDecoding(const QString& name, const QByteArray& sql, BareClient& client) {
+        report.Time(name, Summarize(client.DecodeMs(sql, setup.reps)), -1, -1, {},
+                    QStringLiteral("CP1251 to QString by table, every text of the listing"));
+    }
 };
 
-// The program's footprint before connecting, and with the picker filled and the directory open.
+// The program's footprint before connecting, with the picker filled, with the directory open,
+// after an addition and a deletion there (each with its refresh), and after the directory closed.
+// The peak (VmHWM) is the process's highest so far.
 void MeasureMemory(Bench& bench) {
+    const auto memory = [&](const QString& when) {
+        bench.report.Memory(QStringLiteral("rss_") + when + QStringLiteral("_mib"),
+                            ProcStatusMiB("VmRSS"));
+        bench.report.Memory(QStringLiteral("hwm_") + when + QStringLiteral("_mib"),
+                            ProcStatusMiB("VmHWM"));
+    };
     auto form = NewMainWindow(bench.setup);
-    bench.report.Memory(QStringLiteral("rss_empty_mib"), ProcStatusMiB("VmRSS"));
+    memory(QStringLiteral("empty"));
     form->RzButton2->click();
     Settle();
-    bench.report.Memory(QStringLiteral("rss_connected_mib"), ProcStatusMiB("VmRSS"));
-    PressPlusUntilPainted(*form, [&](TForm5&) {
-        bench.report.Memory(QStringLiteral("rss_directory_open_mib"), ProcStatusMiB("VmRSS"));
-        bench.report.Memory(QStringLiteral("hwm_directory_open_mib"), ProcStatusMiB("VmHWM"));
+    memory(QStringLiteral("connected"));
+    PressPlusUntilPainted(*form, [&](TForm5& directory) {
+        memory(QStringLiteral("directory_open"));
+        directory.LabeledEdit1->setText(AddedName(0));
+        directory.LabeledEdit2->setText(QStringLiteral("Тестировщик"));
+        directory.Button1->click();
+        memory(QStringLiteral("added"));
+        // Added names sort after every generated one.
+        TMyDataSource* source = directory.DBGridEh1->DataSource();
+        directory.DBGridEh1->setCurrentIndex(source->index(source->rowCount() - 1, 1));
+        directory.Button2->click();
+        memory(QStringLiteral("deleted"));
     });
+    memory(QStringLiteral("directory_closed"));
     for (const QString& error : bench.boxes.TakeErrors())
         std::fprintf(stderr, "orvalin_bench: error box while measuring memory: %s\n",
                      error.toUtf8().constData());
@@ -321,22 +342,26 @@ int main(int argc, char** argv) {
         if (setup.fill) {
             std::fprintf(stderr, "orvalin_bench: filling %lld rows\n",
                          static_cast<long long>(setup.rows));
-            const double fillMs = TimeMs([&] { FillPersons(admin, setup.schema, setup.rows); });
+            const double fillMs =
+                TimeMs([&] { FillPersons(admin, setup.schema, setup.rows, setup.indexedForm); });
             std::fprintf(stderr, "orvalin_bench: filled in %.1f s\n", fillMs / 1000);
         }
         if (!setup.measure)
             return 0;
         StatementCounter counter(admin);
         BoxAnswerer boxes;
-        Bench bench{setup, admin, counter, boxes, Report(setup.rows)};
+        Bench bench{setup, admin, counter, boxes, Report(setup.Label())};
 
         MeasureMemory(bench); // first: nothing else has grown the heap yet
         if (setup.memoryOnly)
             return 0;
         Settle();
         BareClient client = bench.Operator();
-        bench.floorClient = &client;
         MeasureRawText(bench, client);
+        bench.MeasureDecoding(QStringLiteral("decoding the picker's names (not in its floor)"),
+                              bench.PickerSql(), client);
+        bench.MeasureDecoding(QStringLiteral("decoding the directory's texts (not in its floor)"),
+                              bench.DirectorySql(), client);
         std::unique_ptr<TForm1> form = MeasureConnect(bench);
         MeasurePicker(bench, *form, client);
         MeasureDirectoryOpen(bench, *form, client);

@@ -19,6 +19,7 @@ QString Env(const char* name) {
 
 [[noreturn]] void Usage() {
     std::fputs("usage: orvalin_bench --rows N [--reps R] [--schema NAME] [--scroll-pages P]\n"
+               "       [--form mediumtext|varchar]\n"
                "       [--no-fill] [--fill-only | --memory-only]\n",
                stderr);
     std::exit(2);
@@ -52,6 +53,9 @@ BenchSetup BenchSetup::FromArguments(const QStringList& arguments) {
             setup.reps = value.toInt(&ok);
         else if (option == QLatin1String("--schema"))
             setup.schema = value;
+        else if (option == QLatin1String("--form") &&
+                 (value == QLatin1String("varchar") || value == QLatin1String("mediumtext")))
+            setup.indexedForm = value == QLatin1String("varchar");
         else if (option == QLatin1String("--scroll-pages"))
             setup.scrollPages = value.toInt(&ok);
         else
@@ -67,4 +71,9 @@ BenchSetup BenchSetup::FromArguments(const QStringList& arguments) {
     setup.socket = Env("ORVALIN_TEST_SOCKET");
     setup.rootPassword = Env("ORVALIN_TEST_ROOT_PASSWORD");
     return setup;
+}
+
+QString BenchSetup::Label() const {
+    return QStringLiteral("%1 %2").arg(rows).arg(indexedForm ? QStringLiteral("VARCHAR")
+                                                             : QStringLiteral("MEDIUMTEXT"));
 }

@@ -18,6 +18,11 @@ struct BenchSetup {
     bool fill = true;        // --no-fill: the schema is already filled (profiling runs)
     bool measure = true;     // --fill-only
     bool memoryOnly = false; // --memory-only: stop once the directory's footprint is read
+    // --form varchar: the text columns as VARCHAR with the listings' covering indexes
+    // (scripts/person-indexes.sql); else the shipped MEDIUMTEXT table.
+    bool indexedForm = false;
+
+    QString Label() const; // "N FORM", the first field of every result line
 
     // Exits with a usage message when something is missing.
     static BenchSetup FromArguments(const QStringList& arguments);

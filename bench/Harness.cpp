@@ -39,7 +39,7 @@ void Report::Time(const QString& action, const Stats& spent, double floorMs, int
                                  ? QStringLiteral("-")
                                  : QString::number(cpu.action / cpu.floor, 'f', 2);
     const QString line = QStringLiteral("time\t%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t%12\n")
-                             .arg(rows)
+                             .arg(label)
                              .arg(action)
                              .arg(spent.runs)
                              .arg(spent.median, 0, 'f', 3)
@@ -54,7 +54,7 @@ void Report::Time(const QString& action, const Stats& spent, double floorMs, int
 
 void Report::Memory(const QString& key, double value) {
     const QString line =
-        QStringLiteral("mem\t%1\t%2\t%3\n").arg(rows).arg(key).arg(value, 0, 'f', 3);
+        QStringLiteral("mem\t%1\t%2\t%3\n").arg(label).arg(key).arg(value, 0, 'f', 3);
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }

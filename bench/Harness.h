@@ -31,19 +31,20 @@ struct CpuSpent {
 };
 
 // Result lines on standard output, tab-separated, read by scripts/bench:
-//   time  N  action  runs  median_ms  min_ms  max_ms  floor_ms  ratio  statements  breakdown  note
+//   time  N FORM  action  runs  median_ms  min_ms  max_ms  floor_ms  ratio  statements  breakdown
+//   note
 //         cpu_ms  floor_cpu_ms  cpu_ratio
-//   mem   N  key  value
+//   mem   N FORM  key  value
 class Report {
 public:
-    explicit Report(std::int64_t rows) : rows(rows) {}
+    explicit Report(QString label) : label(std::move(label)) {}
     // floor < 0: the action has no floor. statements < 0: not counted.
     void Time(const QString& action, const Stats& spent, double floorMs, int statements,
               const QString& breakdown, const QString& note = {}, CpuSpent cpu = {});
     void Memory(const QString& key, double value);
 
 private:
-    std::int64_t rows;
+    QString label;
 };
 
 // Fields of /proc/self/status in MiB (VmRSS, VmHWM, ...).

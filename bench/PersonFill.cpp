@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -31,20 +32,20 @@ const char* const positions = "'Инженер-программист', 'Гла�
                               "'Водитель-экспедитор', 'Юрисконсульт', 'Кладовщик', "
                               "'Инженер по охране труда', 'Секретарь-референт', 'Экономист'";
 
-QByteArray TablesSql() {
-    QFile file(QStringLiteral(ORVALIN_PERSON_TABLES_SQL));
+QByteArray ReadSql(const char* path) {
+    QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " ORVALIN_PERSON_TABLES_SQL);
+        throw std::runtime_error(std::string("cannot read ") + path);
     return file.readAll();
 }
 
 } // namespace
 
-void FillPersons(BareClient& admin, const QString& schema, std::int64_t rows) {
+void FillPersons(BareClient& admin, const QString& schema, std::int64_t rows, bool indexed) {
     const QByteArray db = schema.toUtf8();
     admin.Exec("DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db +
                "` CHARACTER SET cp1251; USE `" + db + "`;");
-    admin.Exec(TablesSql());
+    admin.Exec(ReadSql(ORVALIN_PERSON_TABLES_SQL));
     const QByteArray insert =
         QStringLiteral(
             "INSERT INTO dm_person (prs_name, prs_position, prs_exec, prs_reg, prs_login, "
@@ -59,7 +60,11 @@ void FillPersons(BareClient& admin, const QString& schema, std::int64_t rows) {
             .toUtf8();
     admin.Exec("SET unique_checks = 0; SET foreign_key_checks = 0;");
     admin.Exec(insert);
-    admin.Exec("SET unique_checks = 1; SET foreign_key_checks = 1; ANALYZE TABLE dm_person;");
+    admin.Exec("SET unique_checks = 1; SET foreign_key_checks = 1;");
+    // The indexes after the rows: built once, sorted, rather than grown row by row.
+    if (indexed)
+        admin.Exec(ReadSql(ORVALIN_PERSON_INDEXES_SQL));
+    admin.Exec("ANALYZE TABLE dm_person;");
 }
 
 QString AddedName(int serial) {

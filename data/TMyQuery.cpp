@@ -130,7 +130,7 @@ struct TMyQuery::Rows {
             need += cells[i] ? VarintSize(lengths[i] + 1ull) + lengths[i] : 1;
         if (need > free) {
             const std::size_t size = std::max(BlockSize, need);
-            blocks.push_back(std::make_unique<char[]>(size));
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(size)); // written before read
             end = blocks.back().get();
             free = size;
         }
@@ -146,6 +146,15 @@ struct TMyQuery::Rows {
             }
         }
         free -= need;
+    }
+
+    // The same columns without a row.
+    std::unique_ptr<Rows> Columns() const {
+        auto empty = std::make_unique<Rows>();
+        empty->codec = codec;
+        empty->names = names;
+        empty->keys = keys;
+        return empty;
     }
 
     int Count() const { return static_cast<int>(rows.size()); }
@@ -272,6 +281,21 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
     return rows;
 }
 
+QStringList TMyQuery::Stream(const RowVisitor& visit) {
+    const QByteArray request = Build();
+    int columns = -1;
+    MyResult fields = Connection->Request(request, [&](char** cells, const unsigned long* lengths) {
+        if (columns < 0)
+            columns = static_cast<int>(mysql_field_count(Connection->Handle()));
+        visit(cells, lengths, columns);
+    });
+    if (!fields)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    Rows names;
+    names.Fields(fields.get(), Connection->Codec());
+    return names.names;
+}
+
 void TMyQuery::Execute() {
     rowsAffected_ = -1;
     const QByteArray request = Build();
@@ -327,8 +351,9 @@ void TMyQuery::Refresh() {
     }
     if (current_ < 0)
         keyNames.clear();
-    // The old rows stay until the new ones are in: a failed refresh leaves the listing as it was.
     const QByteArray request = Build();
+    // Only the key outlives the old rows; should the read fail, the columns stay without rows.
+    Replace(rows_->Columns(), -1);
     auto rows = Load(request);
     const int current = rows->Find(keyNames, key);
     Replace(std::move(rows), current);
@@ -413,11 +438,16 @@ std::int32_t TMyField::AsInteger() const {
     unsigned long length;
     if (!query_->Cell(query_->current_, column_, data, length))
         return 0;
+    return ParseInteger(QByteArrayView(data, static_cast<qsizetype>(length)),
+                        query_->FieldName(column_));
+}
+
+std::int32_t TMyField::ParseInteger(QByteArrayView text, const QString& fieldName) {
     std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(data, data + length, value);
-    if (error != std::errc() || end != data + length)
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
         throw EMyError(0, QStringLiteral("Значение поля «%1» не является 32-битным целым числом")
-                              .arg(query_->FieldName(column_))
+                              .arg(fieldName)
                               .toStdString());
     return value;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,10 @@ public:
     std::int32_t AsInteger() const; // NULL reads as 0
     QString AsString() const;       // NULL reads as ""
     bool IsNull() const;
+
+    // A column's text as a 32-bit integer, the way AsInteger reads it; EMyError naming the field
+    // when it is not one.
+    static std::int32_t ParseInteger(QByteArrayView text, const QString& fieldName);
 
 private:
     friend class TMyQuery;
@@ -61,7 +67,10 @@ public:
     void Open(); // no-op when already open
     void Close();
     bool Active() const;
-    void Refresh(); // re-run; keeps the current row by the result's key columns, else the first
+    // Re-runs the statement; keeps the current row by the result's key columns, else the first.
+    // The old rows go before the new ones are read, so two listings are never held at once: a
+    // refresh that fails leaves the query open with its columns and no rows.
+    void Refresh();
 
     int RecordCount() const;
     void First();
@@ -71,6 +80,13 @@ public:
     void SetRecNo(int row);
 
     TMyField FieldByName(const QString& name) const; // EMyError if unknown
+
+    // One pass over a listing too large to hold twice: runs the statement and hands each row to
+    // `row` as it arrives (`columns` cells in the connection's character set, a NULL cell a null
+    // pointer), keeping none; the query's own rows are left as they were. Returns the result's
+    // column names. `row` may run on another thread than the caller's.
+    using RowVisitor = std::function<void(char** cells, const unsigned long* lengths, int columns)>;
+    QStringList Stream(const RowVisitor& row);
 
     // Random access for views, without moving the current row.
     int FieldCount() const;

@@ -273,7 +273,9 @@ void TDBGridEh::selectionChanged(const QItemSelection& selected, const QItemSele
 // Keeps the columns' widths and visibility when the data set is read again.
 void TDBGridEh::SaveSections() {
     savedSections.clear();
-    savedColumn = currentIndex().column();
+    // A refresh resets twice (rows dropped, rows read): the column survives the empty middle.
+    if (currentIndex().isValid())
+        savedColumn = currentIndex().column();
     QHeaderView* header = horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
         savedSections.push_back({header->isSectionHidden(i), header->sectionSize(i)});

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DBGridEh.h"
 #include "DesktopFont.h"
+#include "FreeMemory.h"
 #include "Guard.h"
 #include "PersonTable.h"
 #include "TLabeledEdit.h"
@@ -151,8 +152,11 @@ void TForm5::closeEvent(QCloseEvent* event) {
 void TForm5::ReleaseListing() {
     // The grid lets go first, so it never draws from a released listing.
     DBGridEh1->SetDataSource(nullptr);
+    const bool held = PersonQuery != nullptr;
     PersonQuery.reset();
     PersonSource.reset();
+    if (held)
+        ReturnFreeMemory();
 }
 
 // Marks the rows of employees with an account; the cell is then drawn the default way.

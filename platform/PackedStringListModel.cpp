@@ -1,30 +1,57 @@
 #include "PackedStringListModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
-void PackedStringList::Append(QStringView text) {
-    const std::size_t size = units_.size() + static_cast<std::size_t>(text.size());
+PackedStringList::PackedStringList(Decoder decode) : decode_(std::move(decode)) {}
+
+PackedStringList& PackedStringList::operator=(PackedStringList&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    ends_ = std::move(other.ends_);
+    other.ends_.clear();
+    decode_ = std::move(other.decode_);
+    return *this;
+}
+
+void PackedStringList::Append(QByteArrayView bytes) {
+    const std::size_t size = size_ + static_cast<std::size_t>(bytes.size());
     if (size > std::numeric_limits<std::uint32_t>::max() ||
         ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error("Слишком длинный список");
-    if (size > units_.capacity() && ends_.size() >= 64) {
-        // Past a sample, grown at once to what it projects for every reserved entry, an eighth to
-        // spare: doubling would copy, and fault in, the whole buffer again at every step.
-        const std::size_t entries = std::max(ends_.capacity(), ends_.size() + 1);
-        const std::size_t projected = size * entries / (ends_.size() + 1);
-        units_.reserve(std::min<std::size_t>(std::max(projected + projected / 8, 2 * size),
-                                             std::numeric_limits<std::uint32_t>::max()));
+    if (size > capacity_) {
+        const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
+        char* grown = static_cast<char*>(std::realloc(bytes_.get(), capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        bytes_.release();
+        bytes_.reset(grown);
+        capacity_ = capacity;
     }
-    units_.insert(units_.end(), text.utf16(), text.utf16() + text.size());
+    if (!bytes.isEmpty())
+        std::memcpy(bytes_.get() + size_, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    size_ = size;
     ends_.push_back(static_cast<std::uint32_t>(size));
 }
 
-QString PackedStringList::At(int index) const {
+void PackedStringList::Append(QStringView text) {
+    if (decode_)
+        throw std::logic_error("text added to a list in another encoding");
+    Append(QByteArrayView(text.toUtf8()));
+}
+
+QByteArrayView PackedStringList::Bytes(int index) const {
     const std::uint32_t begin = index ? ends_[index - 1] : 0;
-    return QString(reinterpret_cast<const QChar*>(units_.data() + begin),
-                   static_cast<qsizetype>(ends_[index] - begin));
+    return QByteArrayView(bytes_.get() + begin, static_cast<qsizetype>(ends_[index] - begin));
+}
+
+QString PackedStringList::At(int index) const {
+    const QByteArrayView bytes = Bytes(index);
+    return decode_ ? decode_(bytes) : QString::fromUtf8(bytes);
 }
 
 void PackedStringListModel::SetEntries(PackedStringList entries) {

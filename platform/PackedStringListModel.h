@@ -1,25 +1,48 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
-// Texts back to back in one UTF-16 buffer with a 32-bit end offset each. A list of a million
-// names costs their characters and four bytes a name, where a QStringList pays a heap block, a
-// header and a pointer for every one.
+// Texts back to back in one byte buffer with a 32-bit end offset each, kept in the encoding they
+// came in and decoded only when read. A list of a million names costs their bytes and four bytes
+// a name, where a QStringList pays a heap block, a header, a pointer and two bytes a character.
 class PackedStringList {
 public:
+    // Turns one entry's bytes into text.
+    using Decoder = std::function<QString(QByteArrayView bytes)>;
+
+    PackedStringList() = default;              // entries in UTF-8
+    explicit PackedStringList(Decoder decode); // entries in an encoding of the caller's
+    void SetDecoder(Decoder decode) { decode_ = std::move(decode); }
+    PackedStringList(PackedStringList&& other) noexcept { *this = std::move(other); }
+    PackedStringList& operator=(PackedStringList&& other) noexcept; // leaves `other` empty
+
     void Reserve(qsizetype entries) { ends_.reserve(static_cast<std::size_t>(entries)); }
-    void Append(QStringView text); // std::length_error past 2^32 UTF-16 units in all
+    // std::length_error past 2^32 bytes in all.
+    void Append(QByteArrayView bytes); // in the list's encoding
+    void Append(QStringView text);     // a UTF-8 list only
     int Count() const { return static_cast<int>(ends_.size()); }
     QString At(int index) const;
+    QByteArrayView Bytes(int index) const; // as appended
 
 private:
-    std::vector<char16_t> units_;
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    // Grown with realloc: a large block moves by remapping its pages, never by copying them, so
+    // a list of unknown length grows by doubling at no cost.
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
     std::vector<std::uint32_t> ends_;
+    Decoder decode_; // empty: UTF-8
 };
 
 // A read-only list model over a PackedStringList: a row's QString is made only when a view asks

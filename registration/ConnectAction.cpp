@@ -54,7 +54,6 @@ void TForm1::RzButton2Click() {
         query->SQL.clear();
         const QString schema = DB->text();
         query->SQL.append(PersonTable::PickerListing(schema));
-        query->Open();
         FillComboFromQuery(RzComboBox1, PersonIds, *query, QStringLiteral("prs_id"),
                            QStringLiteral("prs_name"));
         PersonIdsSchema = schema;

@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "BusyCursor.h"
+#include "EMyError.h"
 #include "PersonTable.h"
+#include "TMyConnection.h"
 #include "TMyQuery.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
@@ -9,6 +11,17 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+
+namespace {
+
+int ColumnNamed(const QStringList& names, const QString& name) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+}
+
+} // namespace
 
 // The operator's choice survives the refill: the employee selected before (by prs_id, and only
 // within the same schema) stays selected at his new place. Else the first entry is.
@@ -24,7 +37,6 @@ void TForm1::RzComboBox1DropDown() {
     const auto query = std::make_unique<TMyQuery>(this);
     query->Connection = MyConnection1;
     query->SQL.append(PersonTable::PickerListing(schema));
-    query->Open();
     FillComboFromQuery(RzComboBox1, PersonIds, *query, QStringLiteral("prs_id"),
                        QStringLiteral("prs_name"));
     PersonIdsSchema = schema;
@@ -38,21 +50,34 @@ void TForm1::RzComboBox1DropDown() {
 void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
                         const QString& idField, const QString& textField) {
     combo->Clear();
-    query.Open();
-    ids.resize(static_cast<std::size_t>(query.RecordCount()));
-    // The names go into one packed buffer handed to the box at once: one model reset, and no
-    // string object per employee. Both columns are looked up once; a field reads the current row.
-    PackedStringList names;
-    names.Reserve(query.RecordCount());
-    const TMyField id = query.FieldByName(idField);
-    const TMyField text = query.FieldByName(textField);
-    query.First();
-    for (std::size_t i = 0; !query.Eof(); ++i) {
-        ids[i] = id.AsInteger();
-        names.Append(text.AsString());
-        query.Next();
-    }
-    combo->SetItems(std::move(names));
+    // The rows go straight from the wire into one packed buffer per column, and the names'
+    // buffer is handed to the box as it is: the listing is never held twice, and no string
+    // object is made per employee. The names stay in the connection's character set and are
+    // decoded only when the list shows them or type-ahead reads them.
+    std::vector<PackedStringList> columns;
+    const QStringList names =
+        query.Stream([&columns](char** cells, const unsigned long* lengths, int count) {
+            if (columns.empty())
+                columns.resize(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                columns[i].Append(QByteArrayView(cells[i], cells[i] ? qsizetype(lengths[i]) : 0));
+        });
+    const int id = ColumnNamed(names, idField);
+    const int text = ColumnNamed(names, textField);
+    if (columns.empty()) // no rows
+        columns.resize(static_cast<std::size_t>(names.size()));
+    // NULL reads as 0, as TMyField::AsInteger has it (the packed column keeps no NULL mark, so
+    // an empty value does too).
+    ids.assign(static_cast<std::size_t>(columns[id].Count()), 0);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (const QByteArrayView value = columns[id].Bytes(static_cast<int>(i)); !value.isEmpty())
+            ids[i] = TMyField::ParseInteger(value, names.at(id));
+    PackedStringList entries = std::move(columns[text]);
+    columns.clear();
+    const TextCodec codec = query.Connection->Codec();
+    entries.SetDecoder([codec](QByteArrayView bytes) {
+        return codec.Decode(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    });
+    combo->SetItems(std::move(entries));
     combo->SetItemIndex(combo->count() ? 0 : -1);
-    query.Close();
 }

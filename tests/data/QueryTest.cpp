@@ -23,6 +23,7 @@ private slots:
     void fieldFollowsCurrentRow();
     void refreshKeepsRow_data();
     void refreshKeepsRow();
+    void failedRefreshKeepsColumns();
     void dataSource();
     void rowsAffected_data();
     void rowsAffected();
@@ -153,11 +154,37 @@ void QueryTest::refreshKeepsRow() {
     query->SetRecNo(1); // Борисов
     QCOMPARE(query->FieldByName("prs_name").AsString(), QStringLiteral("Борисов"));
     TestDb::Admin(change);
-    QSignalSpy changed(query.get(), &TMyQuery::DataChanged);
+    // The old rows are gone before the new ones are read: never two listings at once.
+    QList<int> counts;
+    connect(query.get(), &TMyQuery::DataChanged, this, [&] { counts << query->RecordCount(); });
     query->Refresh();
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(counts.size(), 2);
+    QCOMPARE(counts.first(), 0);
+    QVERIFY(counts.last() > 0);
     QVERIFY(!query->Eof());
     QCOMPARE(query->FieldByName("prs_name").AsString(), expected);
+}
+
+// A refresh whose read fails leaves the columns without rows; the next refresh reads them again.
+void QueryTest::failedRefreshKeepsColumns() {
+    auto query = Listing();
+    TMyDataSource source;
+    source.SetDataSet(query.get());
+    query->SetRecNo(1);
+    TestDb::Admin("RENAME TABLE orv_query.dm_person TO orv_query.dm_gone");
+    QVERIFY_THROWS_EXCEPTION(EMyError, query->Refresh());
+    QVERIFY(query->Active());
+    QCOMPARE(query->RecordCount(), 0);
+    QCOMPARE(query->RecNo(), -1);
+    QVERIFY(query->Eof());
+    QCOMPARE(query->FieldName(1), QStringLiteral("prs_name"));
+    QCOMPARE(query->FieldByName("prs_name").AsString(), QString());
+    QCOMPARE(source.rowCount(), 0);
+    QCOMPARE(source.columnCount(), 4);
+    TestDb::Admin("RENAME TABLE orv_query.dm_gone TO orv_query.dm_person");
+    query->Refresh();
+    QCOMPARE(query->RecordCount(), 3);
+    QCOMPARE(query->FieldByName("prs_name").AsString(), QStringLiteral("Антонов"));
 }
 
 void QueryTest::dataSource() {
@@ -180,7 +207,7 @@ void QueryTest::dataSource() {
              QStringLiteral("Инженер"));
     TestDb::AddPerson(Schema, QStringLiteral("Абрамов"), "");
     query.Refresh();
-    QCOMPARE(reset.count(), 2);
+    QCOMPARE(reset.count(), 3); // the rows dropped, then the new ones read
     QCOMPARE(source.rowCount(), 4);
     QCOMPARE(source.data(source.index(0, 1), Qt::DisplayRole).toString(),
              QStringLiteral("Абрамов"));

@@ -2,6 +2,7 @@
 // employees with an account, the keyboard, a schema that cannot be read, and opening from "+".
 
 #include "DirectoryFixture.h"
+#include "EMyError.h"
 #include "TLabeledEdit.h"
 
 #include "FormFixture.h"
@@ -165,6 +166,25 @@ private slots:
         QVERIFY(grid->isColumnHidden(0) && grid->isColumnHidden(3));
         QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QString("Должность"));
         QCOMPARE(model->rowCount(), names.size() + 1);
+
+        // A refresh that cannot read leaves the titles and columns without rows; the next one
+        // brings the rows back under them.
+        TestDb::Admin("RENAME TABLE directory_columns.dm_person TO directory_columns.dm_gone");
+        QVERIFY_THROWS_EXCEPTION(EMyError, grid->DataSet()->Refresh());
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(grid->ColumnCount(), 4);
+        QVERIFY(grid->isColumnHidden(0) && grid->isColumnHidden(3));
+        QCOMPARE(grid->columnWidth(1), 120);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("ФИО"));
+        QVERIFY(!grid->currentIndex().isValid());
+        grid->viewport()->grab(); // paints without a row to read
+        TestDb::Admin("RENAME TABLE directory_columns.dm_gone TO directory_columns.dm_person");
+        grid->DataSet()->Refresh();
+        QCOMPARE(model->rowCount(), names.size() + 1);
+        QVERIFY(grid->isColumnHidden(0) && grid->isColumnHidden(3));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("ФИО"));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->currentIndex().column(), 1);
     }
 
     void marking_data() {

@@ -127,6 +127,37 @@ private slots:
                  QStringLiteral("2 из %1").arg(entries));
     }
 
+    // Entries kept in the caller's encoding are decoded only when read: the rows the open list
+    // shows and those type-ahead passes, never the whole list.
+    void decodesOnlyWhatIsRead() {
+        int decoded = 0;
+        PackedStringList list([&](QByteArrayView bytes) {
+            ++decoded;
+            return QString::fromLatin1(bytes);
+        });
+        constexpr int count = 20000;
+        for (int i = 0; i < count; ++i)
+            list.Append(QByteArrayView(i == 15000 ? "z\xe9ro"
+                                                  : "entr\xe9"
+                                                    "e"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, list.Append(QStringView(u"text")));
+        TRzComboBox combo;
+        combo.SetItems(std::move(list));
+        combo.SetItemIndex(0);
+        combo.show();
+        combo.showPopup();
+        QVERIFY(combo.view()->isVisible());
+        combo.hidePopup();
+        QVERIFY2(decoded < 200, qPrintable(QString::number(decoded)));
+        QCOMPARE(combo.itemText(15000), QString::fromUtf8("zéro"));
+        QCOMPARE(combo.itemText(1), QString::fromUtf8("entrée"));
+
+        combo.setFocus();
+        QTest::keyClick(&combo, Qt::Key_Z);
+        QCOMPARE(combo.ItemIndex(), 15000);
+        QCOMPARE(combo.currentText(), QString::fromUtf8("zéro"));
+    }
+
     // A failing handler goes to the default failure box; an emptied list does not open.
     void failingDropDown() {
         MessageBoxRecorder boxes;

@@ -1,5 +1,8 @@
 #include "FormFixture.h"
 
+#include "EMyError.h"
+#include "TMyQuery.h"
+
 #include <QAbstractItemView>
 
 namespace {
@@ -153,6 +156,44 @@ private slots:
         OpenPicker(*form);
         QCOMPARE(form->RzComboBox1->count(), 4);
         QCOMPARE(boxes.boxes.size(), 2);
+    }
+
+    // The fill reads any statement's two columns by name, in either order; NULL names read as
+    // empty text; a column missing or an id that is no integer fails and leaves the box empty.
+    void fillFromStatement_data() {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("reversed, NULL name")
+            << "NULLIF(prs_name, 'Борисов Борис') AS PRS_NAME, prs_id"
+            << QStringList{"", "Андреева Анна", "Викторов Виктор", "Андреева Анна"} << "";
+        QTest::newRow("missing column")
+            << "prs_name" << QStringList{} << "Field 'prs_id' not found";
+        QTest::newRow("id not an integer")
+            << "CONCAT(prs_id, 'x') AS prs_id, prs_name" << QStringList{}
+            << "Значение поля «prs_id» не является 32-битным целым числом";
+    }
+    void fillFromStatement() {
+        QFETCH(QString, columns);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, error);
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        TMyQuery query;
+        query.Connection = form->MyConnection1;
+        query.SQL.append(QString("SELECT %1 FROM %2.dm_person WHERE prs_exec = 1 ORDER BY prs_id")
+                             .arg(columns, Schema));
+        QString raised;
+        try {
+            FillComboFromQuery(form->RzComboBox1, PersonIds, query, "prs_id", "prs_name");
+        } catch (const EMyError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, error);
+        QCOMPARE(Entries(form->RzComboBox1), entries);
+        QVERIFY(!query.Active()); // streamed, not kept
+        if (error.isEmpty())
+            QCOMPARE(PersonIds, TIntDynVector({boris, anna1, viktor, anna2}));
     }
 
     void nameWithQuotesAndMarks() {
