@@ -25,6 +25,17 @@ std::unique_ptr<TMyConnection> Connect(const QString& session) {
     return connection;
 }
 
+// Adds an employee through the access layer as "Добавить" does; returns his prs_id.
+QString AddPerson(TMyConnection& connection, const QString& name, const QString& position) {
+    TMyQuery insert;
+    insert.Connection = &connection;
+    insert.SQL.append(PersonTable::Insertion(Schema));
+    insert.Params(0).SetAsString(name);
+    insert.Params(1).SetAsString(position);
+    insert.Execute();
+    return Value(connection, "SELECT LAST_INSERT_ID()");
+}
+
 } // namespace
 
 class TextTest : public QObject {
@@ -98,13 +109,7 @@ void TextTest::cyrillicRoundTrip() {
     QCOMPARE(Value(*connection, "SELECT @@character_set_database"), QStringLiteral("cp1251"));
 
     const QString name = QStringLiteral("Щукина Ёлка «№1» — €");
-    TMyQuery insert;
-    insert.Connection = connection.get();
-    insert.SQL.append(PersonTable::Insertion(Schema));
-    insert.Params(0).SetAsString(name);
-    insert.Params(1).SetAsString(QStringLiteral("Бухгалтер"));
-    insert.Execute();
-    const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    const QString id = AddPerson(*connection, name, QStringLiteral("Бухгалтер"));
     // Stored as these characters (the administrator reads utf8mb4), and read back the same.
     QCOMPARE(TestDb::AdminColumn("SELECT prs_name FROM orv_text.dm_person WHERE prs_id = " + id),
              QStringList{name});
@@ -175,14 +180,8 @@ void TextTest::charsetFollowedOnFailure() {
 
     // Ш (0xD8 in CP1251) and ш (0xF8; UTF-8 D1 88) and the like come out wrong in the other set.
     const QString name = QStringLiteral("Шишкин Щукарь «№1» — €");
-    TMyQuery insert;
-    insert.Connection = connection.get();
-    insert.SQL.append(PersonTable::Insertion(Schema));
-    insert.Params(0).SetAsString(name);
-    insert.Params(1).SetAsString(QStringLiteral("Ёлочник"));
     // Straight after the failure: any request in between would bring the encoding back in line.
-    insert.Execute();
-    const QString id = Value(*connection, "SELECT LAST_INSERT_ID()");
+    const QString id = AddPerson(*connection, name, QStringLiteral("Ёлочник"));
     QCOMPARE(Value(*connection, "SELECT @@character_set_client"), to);
     QCOMPARE(
         TestDb::AdminColumn(

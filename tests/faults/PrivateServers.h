@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
 
 inline bool RunScript(const char* script, const QStringList& args) {
     QProcess p;
@@ -54,3 +57,34 @@ inline pid_t RestartServer(const QString& dir, const QString& name, unsigned por
     QFile pid(dir + "/" + name + "/server.pid");
     return pid.open(QIODevice::ReadOnly) ? pid_t(pid.readAll().trimmed().toInt()) : 0;
 }
+
+// The private pair of one test: Start (from initTestCase) starts it and points TestDb at it; it is
+// stopped by Stop (from cleanupTestCase) or with this object.
+class PrivatePair {
+public:
+    PrivatePair() = default;
+    ~PrivatePair() { Stop(); }
+    PrivatePair(const PrivatePair&) = delete;
+    PrivatePair& operator=(const PrivatePair&) = delete;
+
+    bool Start() {
+        if (!scratch.isValid())
+            return false;
+        dir = scratch.filePath("db");
+        if (!RunScript("db-start.sh", {dir}) || !UseServers(dir))
+            return false;
+        pid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
+        return pid > 0;
+    }
+    void Stop() {
+        if (!dir.isEmpty())
+            RunScript("db-stop.sh", {dir});
+        dir.clear();
+    }
+
+    QString dir;   // the pair's folder (db-start.sh)
+    pid_t pid = 0; // the plain server's process, as long as it runs
+
+private:
+    QTemporaryDir scratch;
+};

@@ -43,30 +43,30 @@ void VerifyNotConnected(const TForm1& form) {
     QVERIFY(PersonIds.empty());
 }
 
+// The success box, and the login on the server.
+void VerifyRegistered(const MessageBoxRecorder& boxes, int id, const QString& login) {
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
+    QCOMPARE(
+        TestDb::AdminColumn(
+            QString("SELECT prs_login FROM %1.dm_person WHERE prs_id = %2").arg(Schema).arg(id)),
+        QStringList({login}));
+}
+
 } // namespace
 
 class ServerFaultTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir scratch;
-    QString dir;
-    pid_t serverPid = 0;
+    PrivatePair servers;
     std::unique_ptr<TForm1> form;
     int anna = 0;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(scratch.isValid());
-        dir = scratch.filePath("db");
-        QVERIFY(RunScript("db-start.sh", {dir}));
-        QVERIFY(UseServers(dir));
-        serverPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
-        QVERIFY(serverPid > 0);
-    }
+    void initTestCase() { QVERIFY(servers.Start()); }
     void cleanupTestCase() {
         form.reset();
-        if (!dir.isEmpty())
-            RunScript("db-stop.sh", {dir});
+        servers.Stop();
     }
     void init() {
         TestDb::CreateSchema(Schema);
@@ -84,8 +84,8 @@ private slots:
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
 
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        std::thread resume([pid = serverPid] {
+        QCOMPARE(kill(servers.pid, SIGSTOP), 0);
+        std::thread resume([pid = servers.pid] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             kill(pid, SIGCONT);
         });
@@ -96,12 +96,7 @@ private slots:
         const qint64 waited = clock.elapsed();
 
         QVERIFY2(waited >= 2500, "the statement did not wait for the stalled server");
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
-        QCOMPARE(TestDb::AdminColumn(QString("SELECT prs_login FROM %1.dm_person WHERE prs_id = %2")
-                                         .arg(Schema)
-                                         .arg(anna)),
-                 QStringList({"anna"}));
+        VerifyRegistered(boxes, anna, "anna");
     }
 
     // A peer that takes the connection and never greets: the attempt gives up after the
@@ -135,8 +130,8 @@ private slots:
         Connect(*form);
         Pick(*form, anna);
         boxes.boxes.clear();
-        QCOMPARE(kill(serverPid, SIGKILL), 0);
-        for (int i = 0; i < 200 && kill(serverPid, 0) == 0; ++i)
+        QCOMPARE(kill(servers.pid, SIGKILL), 0);
+        for (int i = 0; i < 200 && kill(servers.pid, 0) == 0; ++i)
             QTest::qWait(25);
 
         form->RzEdit3->setText("anna");
@@ -165,23 +160,18 @@ private slots:
             directory.close();
         }
 
-        serverPid = RestartServer(dir, "plain", TestDb::Port());
-        QVERIFY(serverPid > 0);
+        servers.pid = RestartServer(servers.dir, "plain", TestDb::Port());
+        QVERIFY(servers.pid > 0);
         form->RzButton2->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QString("Соединение успешно установлено!"));
         boxes.boxes.clear();
         Pick(*form, anna);
         form->RzButton1->click();
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
-        QCOMPARE(TestDb::AdminColumn(QString("SELECT prs_login FROM %1.dm_person WHERE prs_id = %2")
-                                         .arg(Schema)
-                                         .arg(anna)),
-                 QStringList({"anna"}));
+        VerifyRegistered(boxes, anna, "anna");
         boxes.boxes.clear();
 
-        QCOMPARE(kill(serverPid, SIGKILL), 0);
+        QCOMPARE(kill(servers.pid, SIGKILL), 0);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(form->close());

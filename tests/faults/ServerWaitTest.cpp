@@ -167,18 +167,16 @@ private:
 class ServerWaitTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir scratch;
-    QString dir;
-    pid_t serverPid = 0;
+    PrivatePair servers;
     std::unique_ptr<TForm1> form;
     int anna = 0;
 
     // SIGCONT however the case ends: a stopped server would hold every later case up.
     void Stop() {
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        QTRY_VERIFY(Stopped(serverPid));
+        QCOMPARE(kill(servers.pid, SIGSTOP), 0);
+        QTRY_VERIFY(Stopped(servers.pid));
     }
-    void Resume() { kill(serverPid, SIGCONT); }
+    void Resume() { kill(servers.pid, SIGCONT); }
 
     void ConnectAndPickAnna() {
         MessageBoxRecorder boxes;
@@ -189,18 +187,10 @@ class ServerWaitTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(scratch.isValid());
-        dir = scratch.filePath("db");
-        QVERIFY(RunScript("db-start.sh", {dir}));
-        QVERIFY(UseServers(dir));
-        serverPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
-        QVERIFY(serverPid > 0);
-    }
+    void initTestCase() { QVERIFY(servers.Start()); }
     void cleanupTestCase() {
         form.reset();
-        if (!dir.isEmpty())
-            RunScript("db-stop.sh", {dir});
+        servers.Stop();
     }
     void init() {
         TestDb::CreateSchema(Schema);
@@ -394,9 +384,9 @@ private slots:
         QCOMPARE(kill(tlsPid, SIGTERM), 0);
         for (int i = 0; i < 400 && kill(tlsPid, 0) == 0; ++i)
             QTest::qWait(25);
-        const QString tls = dir + "/tls/";
+        const QString tls = servers.dir + "/tls/";
         QVERIFY(
-            RestartServer(dir, "tls", TestDb::TlsPort(),
+            RestartServer(servers.dir, "tls", TestDb::TlsPort(),
                           {"--ssl-ca=" + tls + "ca.pem", "--ssl-cert=" + tls + "server-cert.pem",
                            "--ssl-key=" + tls + "server-key.pem", "--tls-version=TLSv1.1"}) > 0);
         MessageBoxRecorder boxes;

@@ -11,6 +11,22 @@ QString Md5(const QString& password) {
         QCryptographicHash::hash(Cp1251Bytes(password), QCryptographicHash::Md5).toHex());
 }
 
+// Presses "Зарегистрировать пользователя" expecting a refusal: nothing reaches the server (the
+// press costs no more statements than the counter's own reading) and one error box of the main
+// window says `text`.
+void VerifyRefusedPress(TForm1& form, const MessageBoxRecorder& boxes, const QString& text) {
+    const int a = TestDb::Questions(*form.MyConnection1);
+    const int b = TestDb::Questions(*form.MyConnection1);
+    form.RzButton1->click();
+    const int c = TestDb::Questions(*form.MyConnection1);
+    QCOMPARE(c - b, b - a);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, text);
+    QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+    QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
+    QCOMPARE(boxes.boxes[0].owner.data(), &form);
+}
+
 struct Row {
     QString login, reg, password;
     bool loginNull;
@@ -155,17 +171,7 @@ private slots:
         form->RzEdit3->setText(login);
         form->RzEdit4->setText(password);
         form->DB->setText(schema);
-        const int a = TestDb::Questions(*form->MyConnection1);
-        const int b = TestDb::Questions(*form->MyConnection1);
-        form->RzButton1->click();
-        const int c = TestDb::Questions(*form->MyConnection1);
-
-        QCOMPARE(c - b, b - a);
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, message);
-        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
-        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
-        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        VerifyRefusedPress(*form, boxes, message);
         QVERIFY(ReadRow(anna).loginNull);
         QCOMPARE(TestDb::AdminColumn(
                      "SELECT CONCAT(prs_reg, prs_login IS NULL) FROM reg_other.dm_person"),
@@ -240,17 +246,9 @@ private slots:
 
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
-        const int a = TestDb::Questions(*form->MyConnection1);
-        const int b = TestDb::Questions(*form->MyConnection1);
-        form->RzButton1->click();
-        const int c = TestDb::Questions(*form->MyConnection1);
-
-        QCOMPARE(c - b, b - a);
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QString("Не выбран сотрудник. Выберите сотрудника в списке "
-                                              "«Соответствие имени»."));
-        QCOMPARE(boxes.boxes[0].caption, QString("Orvalin_registrator"));
-        QCOMPARE(boxes.boxes[0].owner.data(), form.get());
+        VerifyRefusedPress(*form, boxes,
+                           "Не выбран сотрудник. Выберите сотрудника в списке "
+                           "«Соответствие имени».");
         QVERIFY(ReadRow(anna).loginNull);
         QVERIFY(ReadRow(boris).loginNull);
     }
