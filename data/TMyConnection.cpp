@@ -221,7 +221,7 @@ bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
     return !abandoned;
 }
 
-// The handle of a call that needs the server.
+// The handle for a call that needs the server: EMyError 2006 while not connected.
 MYSQL* TMyConnection::Impl::Live() const {
     if (!handle)
         throw EMyError(2006, "Нет соединения с сервером");
