@@ -5,5 +5,6 @@ struct TlsPolicy;
 
 // Options of every connection attempt that keep the password and the session from whoever sits
 // on the network path: which authentication methods may run, and verified TLS when the site's
-// policy requires it. Nothing here touches host, port, protocol or plugin folder.
+// policy requires it. Nothing here touches host, port, protocol or plugin folder. Part of the
+// connection: only it calls this, on its own handle before connecting.
 void ApplyConnectSecurity(st_mysql* handle, const TlsPolicy& policy);

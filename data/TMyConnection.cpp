@@ -153,6 +153,7 @@ struct TMyConnection::Impl {
     int socket = -1;
     bool busy = false;
 
+    MYSQL* Live() const;
     bool Exchange(std::function<void()> call, bool mayLeave, std::exception_ptr& waiterFailure);
     void FollowCharset(TMyConnection& self, bool reported, const QByteArray& statement);
     void AdoptCharset();
@@ -218,6 +219,13 @@ bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
     if (!abandoned && shared->failure)
         std::rethrow_exception(shared->failure);
     return !abandoned;
+}
+
+// The handle for a call that needs the server: EMyError 2006 while not connected.
+MYSQL* TMyConnection::Impl::Live() const {
+    if (!handle)
+        throw EMyError(2006, "Нет соединения с сервером");
+    return handle.get();
 }
 
 // Closes what is left of the connection and tells the windows; Lose also raises the failure.
@@ -363,9 +371,7 @@ void TMyConnection::ExecuteDirect(const QString& sql) {
 }
 
 MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
-    MYSQL* h = Handle();
-    if (!h)
-        throw EMyError(2006, "Нет соединения с сервером");
+    MYSQL* h = d->Live();
     // Input is held off while a request waits, so only a program fault could get here.
     if (d->busy)
         throw EMyError(0, "Соединение занято другим запросом");
@@ -401,6 +407,27 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     }
     d->AdoptCharset();
     return first;
+}
+
+TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& statement,
+                                                           const ListingSink& row) {
+    int columns = -1;
+    const MyResult result = Request(statement, [&](char** cells, const unsigned long* lengths) {
+        if (columns < 0)
+            columns = static_cast<int>(mysql_field_count(Handle()));
+        row(cells, lengths, columns);
+    });
+    if (!result)
+        throw EMyError(0, "Запрос не вернул набора строк");
+    ResultColumns out;
+    const unsigned count = mysql_num_fields(result.get());
+    const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
+    for (unsigned i = 0; i < count; ++i) {
+        out.names.append(Decode(field[i].name, field[i].name_length));
+        if (field[i].flags & PRI_KEY_FLAG)
+            out.keys.push_back(static_cast<int>(i));
+    }
+    return out;
 }
 
 // The set the session holds after a failed request, which statements before the failing one may
@@ -513,9 +540,7 @@ const TextCodec& TMyConnection::Codec() const {
 }
 
 QByteArray TMyConnection::QuoteString(const QString& value) {
-    MYSQL* h = Handle();
-    if (!h)
-        throw EMyError(2006, "Нет соединения с сервером");
+    MYSQL* h = d->Live();
     const QByteArray raw = Encode(value);
     QByteArray quoted(raw.size() * 2 + 3, Qt::Uninitialized);
     quoted[0] = '\'';
@@ -557,9 +582,7 @@ st_mysql* TMyConnection::Handle() const {
 }
 
 void TMyConnection::RaiseError() {
-    MYSQL* h = Handle();
-    if (!h)
-        throw EMyError(2006, "Нет соединения с сервером");
+    MYSQL* h = d->Live();
     const char* message = mysql_error(h);
     const int error = static_cast<int>(mysql_errno(h));
     QString text = Decode(message, std::strlen(message));

@@ -7,11 +7,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct st_mysql;
 
@@ -46,6 +48,19 @@ public:
     // a failure included, the encoding follows the set the session now uses.
     using RowSink = std::function<void(char** cells, const unsigned long* lengths)>;
     MyResult Request(const QByteArray& statement, const RowSink& row = {});
+
+    // The columns of a result set: their names, decoded in the connection's set, and those the
+    // server marks as primary key.
+    struct ResultColumns {
+        QStringList names;
+        std::vector<int> keys;
+    };
+    // A request for a listing: Request handing each row of its first result set to `row` with
+    // the set's column count; returns that set's columns, named in the set the session uses
+    // after the request. EMyError when the request gave no result set.
+    using ListingSink =
+        std::function<void(char** cells, const unsigned long* lengths, int columns)>;
+    ResultColumns RequestListing(const QByteArray& statement, const ListingSink& row);
 
     // Of the last statement of the last request: the rows it changed (for an update, the rows it
     // matched), -1 when it gave rows or the request failed; and the server's count of the

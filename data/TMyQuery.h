@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "TMyField.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class TMyConnection;
-class TMyQuery;
 
 // A positional parameter (:V0, :V1, ...): a string or a 32-bit integer; NULL until set.
 class TMyParam {
@@ -25,25 +25,6 @@ private:
     Kind kind_ = Kind::Null;
     QString text_;
     std::int32_t integer_ = 0;
-};
-
-// A named column of a query. Every read takes the row that is current at that moment, so one
-// field looked up after opening serves a whole walk; with no current row every read gives NULL.
-class TMyField {
-public:
-    std::int32_t AsInteger() const; // NULL reads as 0
-    QString AsString() const;       // NULL reads as ""
-    bool IsNull() const;
-
-    // A column's text as a 32-bit integer, the way AsInteger reads it; EMyError naming the field
-    // when it is not one.
-    static std::int32_t ParseInteger(QByteArrayView text, const QString& fieldName);
-
-private:
-    friend class TMyQuery;
-    TMyField(const TMyQuery& query, int column) : query_(&query), column_(column) {}
-    const TMyQuery* query_;
-    int column_;
 };
 
 // A statement over a TMyConnection. Opening fetches every row at once.

@@ -21,8 +21,9 @@ cmake --build "$build" >"$build.build.log" 2>&1 || { cat "$build.build.log"; exi
 # Sanitizer settings of the caller do not apply to these targets.
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+targets=(StrToInt TableReference TextCodec StatementScanner)
 pids=()
-for target in StrToInt TableReference TextCodec; do
+for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     "$build/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
@@ -31,7 +32,7 @@ for target in StrToInt TableReference TextCodec; do
 done
 status=0
 for i in "${!pids[@]}"; do
-    target=$(echo StrToInt TableReference TextCodec | cut -d' ' -f$((i + 1)))
+    target=${targets[$i]}
     if wait "${pids[$i]}"; then
         echo "fuzz $target: $(grep -m1 'stat::number_of_executed_units' "$build/$target.log" |
             awk '{print $2}') runs in ${seconds}s, no failure"
