@@ -80,6 +80,7 @@ QModelIndex UniformRowList::moveCursor(CursorAction action, Qt::KeyboardModifier
         return {};
     const QModelIndex current = currentIndex();
     int row = current.isValid() ? current.row() : -1;
+    const int page = std::max(1, Shown() - 1); // a page on, the row at one edge stays in sight
     switch (action) {
     case MoveUp:
     case MovePrevious:
@@ -90,10 +91,10 @@ QModelIndex UniformRowList::moveCursor(CursorAction action, Qt::KeyboardModifier
         row += 1;
         break;
     case MovePageUp:
-        row -= Shown();
+        row -= page;
         break;
     case MovePageDown:
-        row += Shown();
+        row += page;
         break;
     case MoveHome:
         row = 0;
