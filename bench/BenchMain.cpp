@@ -352,11 +352,18 @@ int main(int argc, char** argv) {
         BoxAnswerer boxes;
         Bench bench{setup, admin, counter, boxes, Report(setup.Label())};
 
-        MeasureMemory(bench); // first: nothing else has grown the heap yet
+        if (!setup.readsOnly)
+            MeasureMemory(bench); // first: nothing else has grown the heap yet
         if (setup.memoryOnly)
             return 0;
         Settle();
         BareClient client = bench.Operator();
+        if (setup.readsOnly) {
+            std::unique_ptr<TForm1> form = MeasureConnect(bench);
+            MeasurePicker(bench, *form, client);
+            MeasureDirectoryOpen(bench, *form, client);
+            return 0;
+        }
         MeasureRawText(bench, client);
         bench.MeasureDecoding(QStringLiteral("decoding the picker's names (not in its floor)"),
                               bench.PickerSql(), client);
