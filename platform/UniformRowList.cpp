@@ -195,3 +195,26 @@ void UniformRowList::rowsAboutToBeRemoved(const QModelIndex& parent, int first, 
     scheduleDelayedItemsLayout();
     QAbstractItemView::rowsAboutToBeRemoved(parent, first, last);
 }
+
+// QListView tells these by the row's place in its own layout, which this list does not keep:
+// here the place is the row.
+void UniformRowList::Tell(QAccessible::Event what, const QModelIndex& index) {
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    QAccessibleEvent event(this, what);
+    event.setChild(index.row());
+    QAccessible::updateAccessibility(&event);
+}
+
+void UniformRowList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus())
+        Tell(QAccessible::Focus, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void UniformRowList::selectionChanged(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+    Tell(QAccessible::SelectionAdd, selected.indexes().value(0));
+    Tell(QAccessible::SelectionRemove, deselected.indexes().value(0));
+    QAbstractItemView::selectionChanged(selected, deselected);
+}

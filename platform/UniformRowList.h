@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QListView>
 
 // A one-column list whose rows all have the same height, so every row's place is arithmetic:
@@ -27,12 +28,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     int Rows() const;
     int Shown() const; // whole rows the viewport holds, at least one
     int RowAt(int y) const;
     QModelIndex Row(int row) const;
+    void Tell(QAccessible::Event what, const QModelIndex& index); // to assistive technology
 
     int rowHeight;
 };
