@@ -90,6 +90,14 @@ struct Bench {
                          .arg(r.min, 0, 'f', 2)
                          .arg(r.max, 0, 'f', 2)
                          .arg(r.min < 1 && r.max > 1 ? QStringLiteral(" (crosses 1)") : QString());
+            // Which side a wide spread comes from: the middle halves of both sets of runs.
+            const Stats s = Summarize(spent);
+            const Stats f = Summarize(floors);
+            notes << QStringLiteral("middle half %1-%2 ms, floor %3-%4 ms")
+                         .arg(s.q1, 0, 'f', 1)
+                         .arg(s.q3, 0, 'f', 1)
+                         .arg(f.q1, 0, 'f', 1)
+                         .arg(f.q3, 0, 'f', 1);
         }
         if (count.breakdown != a.expected)
             notes << QStringLiteral("expected %1").arg(a.expected);
@@ -352,11 +360,18 @@ int main(int argc, char** argv) {
         BoxAnswerer boxes;
         Bench bench{setup, admin, counter, boxes, Report(setup.Label())};
 
-        MeasureMemory(bench); // first: nothing else has grown the heap yet
+        if (!setup.readsOnly)
+            MeasureMemory(bench); // first: nothing else has grown the heap yet
         if (setup.memoryOnly)
             return 0;
         Settle();
         BareClient client = bench.Operator();
+        if (setup.readsOnly) {
+            std::unique_ptr<TForm1> form = MeasureConnect(bench);
+            MeasurePicker(bench, *form, client);
+            MeasureDirectoryOpen(bench, *form, client);
+            return 0;
+        }
         MeasureRawText(bench, client);
         bench.MeasureDecoding(QStringLiteral("decoding the picker's names (not in its floor)"),
                               bench.PickerSql(), client);

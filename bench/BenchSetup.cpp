@@ -20,7 +20,7 @@ QString Env(const char* name) {
 [[noreturn]] void Usage() {
     std::fputs("usage: orvalin_bench --rows N [--reps R] [--schema NAME] [--scroll-pages P]\n"
                "       [--form mediumtext|varchar]\n"
-               "       [--no-fill] [--fill-only | --memory-only]\n",
+               "       [--no-fill] [--fill-only | --memory-only | --reads-only]\n",
                stderr);
     std::exit(2);
 }
@@ -41,6 +41,10 @@ BenchSetup BenchSetup::FromArguments(const QStringList& arguments) {
         }
         if (option == QLatin1String("--memory-only")) {
             setup.memoryOnly = true;
+            continue;
+        }
+        if (option == QLatin1String("--reads-only")) {
+            setup.readsOnly = true;
             continue;
         }
         if (i + 1 >= arguments.size())

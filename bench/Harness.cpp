@@ -23,6 +23,8 @@ Stats Summarize(std::vector<double> samples) {
     stats.min = samples.front();
     stats.max = samples.back();
     stats.p90 = samples[std::min(n - 1, (n * 9) / 10)];
+    stats.q1 = samples[(n - 1) / 4];
+    stats.q3 = samples[(3 * (n - 1) + 3) / 4];
     return stats;
 }
 

@@ -22,6 +22,7 @@ double ProcessCpuMs();
 struct Stats {
     int runs = 0;
     double median = 0, min = 0, max = 0, p90 = 0;
+    double q1 = 0, q3 = 0; // the middle half of the runs lies between them
 };
 Stats Summarize(std::vector<double> samples);
 

@@ -2,9 +2,9 @@
 
 #include "FlatFrameStyle.h"
 #include "Guard.h"
+#include "UniformRowList.h"
 
 #include <QIdentityProxyModel>
-#include <QListView>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -53,12 +53,11 @@ TRzComboBox::TRzComboBox(QWidget* parent)
     style->setParent(this);
     setStyle(style);
 
+    setView(new UniformRowList(ItemHeight));
     auto* positioned = new PositionedEntries(this);
     positioned->setSourceModel(entries);
     setModel(positioned);
     setItemDelegate(new FixedHeightDelegate(this));
-    if (auto* list = qobject_cast<QListView*>(view()))
-        list->setUniformItemSizes(true);
     // The popup was first made for the default style's menu-like list, which scrolls by arrows
     // and turns the scroll bar off; a plain list shows one whenever it holds more than it shows.
     view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

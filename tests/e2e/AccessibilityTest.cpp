@@ -113,6 +113,15 @@ private slots:
             items << item.value("name").toString() + " | " + item.value("description").toString();
         QCOMPARE(items, QStringList({"Андреева Анна | 1 из 3", "Иванов Иван Иванович | 2 из 3",
                                      "Иванов Иван Иванович | 3 из 3"}));
+        // Moving in the open list tells which entry has the focus, not only that the list has.
+        program.Keys({"Down"});
+        QVERIFY2(at.WaitForEvent([&](const QJsonObject& event) {
+            return event.value("event").toString() == "object:state-changed:focused" &&
+                   event.value("detail1").toInt() == 1 &&
+                   event.value("role").toString() == "list item" &&
+                   event.value("source").toString() == "Иванов Иван Иванович";
+        }),
+                 "no focus event of the entry moved to");
         program.Keys({"Escape"});
 
         // The directory exposes the two columns the operator sees, and says who has an account.

@@ -4,7 +4,9 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <stdexcept>
@@ -127,6 +129,66 @@ private slots:
                  QStringLiteral("2 из %1").arg(entries));
     }
 
+    // In the open list the keys move the choice by rows, by pages and to the ends, keep it in
+    // sight, and Return takes it; the rows on screen are painted, the current one highlighted.
+    void openListKeys_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        const int page = TRzComboBox().maxVisibleItems() - 1; // one row stays in sight
+        QTest::newRow("down") << 500 << int(Qt::Key_Down) << 501;
+        QTest::newRow("up") << 500 << int(Qt::Key_Up) << 499;
+        QTest::newRow("up at the first") << 0 << int(Qt::Key_Up) << 0;
+        QTest::newRow("down at the last") << 999 << int(Qt::Key_Down) << 999;
+        QTest::newRow("page down") << 500 << int(Qt::Key_PageDown) << 500 + page;
+        QTest::newRow("page up") << 500 << int(Qt::Key_PageUp) << 500 - page;
+        QTest::newRow("page up near the first") << 3 << int(Qt::Key_PageUp) << 0;
+        QTest::newRow("end") << 0 << int(Qt::Key_End) << 999;
+        QTest::newRow("home") << 999 << int(Qt::Key_Home) << 0;
+    }
+    void openListKeys() {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QStringList texts;
+        for (int i = 0; i < 1000; ++i)
+            texts << QStringLiteral("Сотрудник %1").arg(i);
+        TRzComboBox combo;
+        combo.SetItems(Packed(texts));
+        combo.SetItemIndex(start);
+        combo.resize(200, combo.sizeHint().height());
+        combo.show();
+        combo.showPopup();
+        QAbstractItemView* list = combo.view();
+        QVERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key(key));
+        const QModelIndex current = list->currentIndex();
+        QCOMPARE(current.row(), expected);
+        const QRect place = list->visualRect(current);
+        QCOMPARE(place.height(), TRzComboBox::ItemHeight);
+        QVERIFY(list->viewport()->rect().contains(place));
+        QCOMPARE(list->indexAt(place.center()), current);
+
+        const QImage shown = list->viewport()->grab().toImage();
+        const auto colours = [&](int y) {
+            QSet<QRgb> seen;
+            for (int x = 0; x < shown.width(); ++x)
+                seen.insert(shown.pixel(x, y));
+            return seen;
+        };
+        const int middle = place.center().y();
+        QVERIFY(colours(middle).size() > 1); // the current row's text
+        const int other = middle > TRzComboBox::ItemHeight ? middle - TRzComboBox::ItemHeight
+                                                           : middle + TRzComboBox::ItemHeight;
+        QVERIFY(colours(other).size() > 1);                       // a neighbour's text
+        QVERIFY(shown.pixel(1, middle) != shown.pixel(1, other)); // highlighted
+
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(combo.ItemIndex(), expected);
+        QCOMPARE(combo.currentText(), texts[expected]);
+    }
+
     // Entries kept in the caller's encoding are decoded only when read: the rows the open list
     // shows and those type-ahead passes, never the whole list.
     void decodesOnlyWhatIsRead() {
@@ -147,6 +209,7 @@ private slots:
         combo.show();
         combo.showPopup();
         QVERIFY(combo.view()->isVisible());
+        combo.view()->viewport()->repaint();
         combo.hidePopup();
         QVERIFY2(decoded < 200, qPrintable(QString::number(decoded)));
         QCOMPARE(combo.itemText(15000), QString::fromUtf8("zéro"));
