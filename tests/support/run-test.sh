@@ -18,6 +18,17 @@ chmod 700 "$scratch"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
+# The Russian alphabet, with "№", on keycodes 150-185, which Xvfb leaves to multimedia keys.
+cyrillic_keys() {
+    local code=150 letter
+    for letter in a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse \
+        che sha shcha hardsign yeru softsign e yu ya; do
+        echo "keycode $code = Cyrillic_$letter Cyrillic_${letter^^}"
+        code=$((code + 1))
+    done
+    echo "keycode $code = numerosign numerosign"
+}
+
 child= xvfb=
 # A timeout of ctest stops this script: take the test and its display down with it.
 trap 'kill -TERM $child $xvfb 2>/dev/null; rm -rf "$scratch"; exit 143' TERM INT
@@ -55,6 +66,15 @@ xvfb)
         exit 1
     fi
     export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+    # xdotool types a letter the keymap lacks by remapping a spare key for that letter just before
+    # the key press, and a program that reads the press before the new map gets another letter or
+    # none. Every Cyrillic letter has a key of its own from the start, so nothing is remapped.
+    cyrillic_keys >"$scratch/keys.xmodmap" && xmodmap "$scratch/keys.xmodmap" || {
+        echo "run-test.sh: could not give the Cyrillic letters keys of their own" >&2
+        kill "$xvfb" 2>/dev/null
+        rm -rf "$scratch"
+        exit 1
+    }
     run "$@"
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
