@@ -47,11 +47,6 @@ bool IsUnreachable(unsigned error) {
     }
 }
 
-// Failures that leave the connection unusable: gone, lost or broken off mid-way, killed.
-bool IsLost(int error) {
-    return error == 2006 || error == 2013 || error == 2055 || error == 1927;
-}
-
 // A request may change the session's character set only by naming one of these.
 bool MayChangeCharset(const QByteArray& statement) {
     const QByteArray lower = statement.toLower();
@@ -256,6 +251,10 @@ QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
 }
 
 } // namespace
+
+bool TMyConnection::IsLost(int error) {
+    return error == 2006 || error == 2013 || error == 2055 || error == 1927;
+}
 
 TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 

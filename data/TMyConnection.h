@@ -83,6 +83,11 @@ public:
     st_mysql* Handle() const;       // nullptr while not connected
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
 
+    // Failures that leave a connection unusable (gone, lost or broken off mid-way, killed, a wait
+    // expired or abandoned); the connection has closed itself and emitted Lost() when they reach
+    // the caller.
+    static bool IsLost(int error);
+
     // With a waiter, every blocking exchange with the server (connecting, each request) runs on
     // a worker thread while the waiter keeps the calling thread going; a RowSink then runs on
     // that worker thread. The waiter may abandon the exchange: a request is then cut off and

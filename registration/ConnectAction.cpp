@@ -21,10 +21,6 @@ constexpr int RefusedBeforeSending = 0;
 constexpr int TlsRefused = 2026; // no TLS, a TLS this client cannot speak, or a certificate not
                                  // verified as the site requires
 constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
-// Gone, lost, abandoned or out of time after the attempt began: told by the default handler.
-bool IsLost(int error) {
-    return error == 2006 || error == 2013 || error == 2055;
-}
 } // namespace
 
 void TForm1::RzButton2Click() {
@@ -80,7 +76,8 @@ void TForm1::RzButton2Click() {
                            QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
                                           "Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
-        else if (IsLost(e.ErrorCode))
+        // Lost after the attempt began: told by the default handler.
+        else if (TMyConnection::IsLost(e.ErrorCode))
             throw;
     }
 }

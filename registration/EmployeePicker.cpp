@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "EMyError.h"
 #include "PersonTable.h"
+#include "StatementScanner.h"
 #include "TMyConnection.h"
 #include "TMyQuery.h"
 #include "TRzComboBox.h"
@@ -15,9 +16,8 @@
 namespace {
 
 int ColumnNamed(const QStringList& names, const QString& name) {
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
+    if (const int column = IndexOfName(names, name); column >= 0)
+        return column;
     throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
 }
 
