@@ -82,17 +82,26 @@ struct ConnectJob {
     QByteArray user;
     QByteArray password;
     unsigned port = 0;
+    unsigned deadPeer = 30;
     bool connected = false;
 };
 
 // Keepalive: a peer that vanished (host down, cable pulled) leaves a waiting read unanswered
-// until the read time-out; probes after 10 s of silence, 5 s apart, find it within about 30 s,
-// while a server that is only slow still answers them from its kernel. Unacknowledged writes
-// (packets dropped on the path) give up after the same 30 s instead of the system's 15 minutes.
-constexpr int KeepaliveIdle = 10;
-constexpr int KeepaliveInterval = 5;
-constexpr int KeepaliveProbes = 4;
-constexpr int DeadPeerSeconds = 30;
+// until the read time-out; probes after a third of the dead-peer bound of silence (10 s of 30),
+// then every sixth (5 s), find it within about that bound, while a server that is only slow
+// still answers them from its kernel. Unacknowledged writes (packets dropped on the path) give up
+// after the same bound instead of the system's 15 minutes.
+namespace {
+struct Keepalive {
+    int idle, interval, probes, dead;
+};
+Keepalive KeepaliveFor(unsigned deadSeconds) {
+    const int dead = static_cast<int>(std::max(deadSeconds, 3u));
+    const int idle = dead / 3;
+    const int interval = std::max(dead / 6, 1);
+    return {idle, interval, std::max((dead - idle) / interval, 1), dead};
+}
+} // namespace
 // Short enough to pass unnoticed on the user-interface thread.
 constexpr std::chrono::milliseconds QuickAnswer{20};
 
@@ -328,6 +337,7 @@ void TMyConnection::SetConnected(bool value) {
     job->user = user;
     job->password = std::move(password);
     job->port = Port;
+    job->deadPeer = DeadPeerTimeout;
     std::exception_ptr waiterFailure;
     const bool done = d->Exchange(
         [job] {
@@ -341,9 +351,11 @@ void TMyConnection::SetConnected(bool value) {
             // The library keeps its own copy only to reconnect, which this connection never does.
             WipeSecret(h->passwd);
             WipeSecret(job->password);
-            if (job->connected)
-                SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), KeepaliveIdle,
-                                            KeepaliveInterval, KeepaliveProbes, DeadPeerSeconds);
+            if (job->connected) {
+                const Keepalive k = KeepaliveFor(job->deadPeer);
+                SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), k.idle,
+                                            k.interval, k.probes, k.dead);
+            }
         },
         true, waiterFailure);
     if (waiterFailure)

@@ -34,6 +34,9 @@ public:
     std::optional<TlsPolicy> Tls;
     unsigned ReadTimeout = 60;  // seconds one wait for the server's answer may last
     unsigned WriteTimeout = 60; // seconds one write to the server may last
+    // Seconds of silence after which a vanished peer (host down, packets dropped) counts as gone,
+    // also while nothing is awaited.
+    unsigned DeadPeerTimeout = 30;
 
     bool Connected() const;
     // true opens the connection (raises EMyError on failure); false closes it and never fails.
