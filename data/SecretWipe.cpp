@@ -1,20 +1,22 @@
 #include "SecretWipe.h"
 
-#include <string.h> // explicit_bzero: a store the compiler may not drop
+#include "WipeBytes.h"
+
+#include <cstring>
 
 void WipeSecret(QByteArray& bytes) {
     if (bytes.isDetached())
-        explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
+        WipeBytes(bytes.data(), static_cast<size_t>(bytes.size()));
     bytes.clear();
 }
 
 void WipeSecret(QString& text) {
     if (text.isDetached())
-        explicit_bzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+        WipeBytes(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
     text.clear();
 }
 
 void WipeSecret(char* text) {
     if (text)
-        explicit_bzero(text, strlen(text));
+        WipeBytes(text, std::strlen(text));
 }

@@ -1,43 +1,29 @@
 #include "TextCodec.h"
 
+#include "Cp1251Table.h"
 #include "EMyError.h"
 
 #include <QStringDecoder>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace {
 
-// CP1251 through a 256-entry table filled once from glibc's iconv: one lookup per byte. Decoding
-// is on the path of every grid cell; calling iconv (or a QStringDecoder) per cell costs far more
-// than the table (see bench/).
+// One lookup per byte each way. Decoding is on the path of every grid cell; calling a converter
+// per cell costs far more than the table (see bench/).
 struct Cp1251Tables {
     std::array<char16_t, 256> toUnicode{};
     static constexpr char16_t Highest = 0x2122; // TRADE MARK SIGN, the highest code point in CP1251
     std::array<unsigned char, Highest + 1> fromUnicode{}; // 0: not in CP1251 (U+0000 aside)
 
     Cp1251Tables() {
-        iconv_t cd = iconv_open("UTF-16LE", "CP1251");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            throw EMyError(0, "Преобразование CP1251 недоступно в системе");
         for (int byte = 0; byte < 256; ++byte) {
-            char in = static_cast<char>(byte);
-            unsigned char out[2] = {};
-            char* ip = &in;
-            char* op = reinterpret_cast<char*>(out);
-            std::size_t il = 1, ol = 2;
-            char16_t unit = 0xFFFD;
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1))
-                unit = static_cast<char16_t>(out[0] | (out[1] << 8));
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const char16_t unit = byte < 0x80 ? char16_t(byte) : Cp1251High[byte - 0x80];
             toUnicode[byte] = unit;
-            if (unit != 0xFFFD && unit <= Highest && byte != 0)
+            if (unit != 0xFFFD && byte != 0)
                 fromUnicode[unit] = static_cast<unsigned char>(byte);
         }
-        iconv_close(cd);
     }
 };
 

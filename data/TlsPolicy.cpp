@@ -1,12 +1,10 @@
 #include "TlsPolicy.h"
 
+#include "TlsPolicyFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#ifndef ORVALIN_TLS_POLICY_FILE
-#define ORVALIN_TLS_POLICY_FILE "/etc/orvalin-registrator/tls.conf"
-#endif
 
 namespace {
 
@@ -22,7 +20,7 @@ constexpr qint64 MaxFileSize = 64 * 1024;
 } // namespace
 
 QString TlsPolicy::SystemFile() {
-    return QStringLiteral(ORVALIN_TLS_POLICY_FILE);
+    return TlsPolicyFile::SystemPath();
 }
 
 TlsPolicy TlsPolicy::Read(const QString& path) {
@@ -33,6 +31,9 @@ TlsPolicy TlsPolicy::Read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Refuse(path, QStringLiteral("файл не читается"));
+    const QString untrusted = TlsPolicyFile::Untrusted(file);
+    if (!untrusted.isEmpty())
+        Refuse(path, untrusted);
     const QByteArray content = file.read(MaxFileSize + 1);
     if (content.size() > MaxFileSize)
         Refuse(path, QStringLiteral("файл слишком велик"));

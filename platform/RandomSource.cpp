@@ -1,11 +1,9 @@
 #include "RandomSource.h"
 
-#include <sys/random.h>
+#include "SystemRandom.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <system_error>
 
 namespace RandomSource {
 namespace {
@@ -22,18 +20,7 @@ State& Generator() {
 }
 
 void Refill(State& s) {
-    auto* bytes = reinterpret_cast<unsigned char*>(s.buffer.data());
-    std::size_t filled = 0;
-    const std::size_t size = sizeof(s.buffer);
-    while (filled < size) {
-        const ssize_t got = getrandom(bytes + filled, size - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    FillFromSystem(s.buffer.data(), sizeof(s.buffer));
     s.next = 0;
 }
 

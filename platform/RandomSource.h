@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The program's one random source for passwords. Every draw comes from the operating system's
-// secure generator (getrandom), so a password cannot be predicted from the clock; Randomize mixes
+// secure generator (SystemRandom.h), so a password cannot be predicted from the clock; Randomize mixes
 // the caller's counter in and drops any bytes buffered before it.
 namespace RandomSource {
 

@@ -1,0 +1,17 @@
+#include "TlsPolicyFile.h"
+
+#ifndef ORVALIN_TLS_POLICY_FILE
+#define ORVALIN_TLS_POLICY_FILE "/etc/orvalin-registrator/tls.conf"
+#endif
+
+namespace TlsPolicyFile {
+
+QString SystemPath() {
+    return QStringLiteral(ORVALIN_TLS_POLICY_FILE);
+}
+
+QString Untrusted(const QFile&) {
+    return {};
+}
+
+} // namespace TlsPolicyFile
