@@ -3,30 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdlib>
-#include <iconv.h>
 #include <optional>
 
-// CP1251 as glibc's converter writes it, not the program's own table: what every test compares
-// the program's bytes with. nullopt when CP1251 cannot hold the text; U+0000 it holds.
-inline std::optional<QByteArray> ReferenceCp1251(const QString& text) {
-    thread_local iconv_t cd = iconv_open("CP1251", "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        std::abort();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    QByteArray in(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QByteArray out(text.size() + 4, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    std::size_t il = std::size_t(in.size()), ol = std::size_t(out.size());
-    // glibc skips some characters (the tag characters U+E0000..) without an error: a text it
-    // can hold gives exactly one byte per character.
-    if (iconv(cd, &ip, &il, &op, &ol) == std::size_t(-1) || il != 0 ||
-        op - out.data() != text.size())
-        return std::nullopt;
-    out.truncate(text.size());
-    return out;
-}
+// CP1251 as the system's converter writes it, not the program's own table: what every test
+// compares the program's bytes with (glibc's iconv; WideCharToMultiByte on Windows). nullopt when
+// CP1251 cannot hold the text; U+0000 it holds.
+std::optional<QByteArray> ReferenceCp1251(const QString& text);
 
 // The bytes the server must hold for a text sent over a CP1251 connection.
 inline QByteArray Cp1251Bytes(const QString& text) {

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "AdminLogin.h"
 #include "PersonTablesSql.h"
 
 #include <mysql.h>
@@ -39,11 +40,9 @@ Handle AdminHandle() {
     Handle mysql(mysql_init(nullptr), mysql_close);
     if (!mysql)
         throw std::runtime_error("TestDb: out of memory");
-    const QByteArray socket = Env("ORVALIN_TEST_SOCKET").toUtf8();
     const QByteArray password = Env("ORVALIN_TEST_ROOT_PASSWORD").toUtf8();
     mysql_optionsv(mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(mysql.get(), "localhost", "root", password.constData(), nullptr, 0,
-                            socket.constData(), CLIENT_MULTI_STATEMENTS))
+    if (!AdminLogin(mysql.get(), password.constData(), CLIENT_MULTI_STATEMENTS))
         Fail(mysql.get(), "administrator connection");
     return mysql;
 }

@@ -13,12 +13,14 @@ win_configure() {
 }
 
 # Copies into $1 the DLLs a program there needs: Qt's, the windows platform plugin and the
-# Vista style, Connector/C and the MinGW runtime; and Qt's Russian translations.
+# Vista style, Connector/C and the MinGW runtime; and Qt's Russian translations. With a second
+# argument "tests", Qt Test too.
 win_deploy() {
     local dest=$1 gcc_dir
     gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
     mkdir -p "$dest/platforms" "$dest/styles" "$dest/translations"
     cp "$win_qt"/bin/Qt6Core.dll "$win_qt"/bin/Qt6Gui.dll "$win_qt"/bin/Qt6Widgets.dll "$dest/"
+    [[ ${2:-} != tests ]] || cp "$win_qt"/bin/Qt6Test.dll "$dest/"
     cp "$win_qt"/plugins/platforms/qwindows.dll "$dest/platforms/"
     cp "$win_qt"/plugins/styles/qwindowsvistastyle.dll "$dest/styles/"
     cp "$win_mariadb"/lib/mariadb/libmariadb.dll "$dest/"
