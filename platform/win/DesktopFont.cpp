@@ -1,16 +1,13 @@
 #include "DesktopFont.h"
 
-#include <QStringList>
-
 namespace {
 const QString Family = QStringLiteral("MS Sans Serif");
 }
 
 void InstallFontSubstitutes() {
-    // Windows has the face itself (or maps it to Microsoft Sans Serif); these stand in only
-    // where a system has neither.
-    QFont::insertSubstitutions(
-        Family, QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")});
+    // The system's own face where it has one; its TrueType successor, on every Windows 10 and
+    // 11, where it has not.
+    QFont::insertSubstitution(Family, QStringLiteral("Microsoft Sans Serif"));
 }
 
 QFont DesktopFont() {

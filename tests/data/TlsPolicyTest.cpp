@@ -1,8 +1,10 @@
 // The site's TLS policy file: what it may say, and that anything else refuses the connection
 // instead of being guessed at.
 #include "TlsPolicy.h"
+#include "SystemFiles.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +13,7 @@ class TlsPolicyTest : public QObject {
 private slots:
     void read_data();
     void read();
+    void writableByTheUser();
 };
 
 void TlsPolicyTest::read_data() {
@@ -72,6 +75,12 @@ void TlsPolicyTest::read() {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+        file.close();
+        if (!ProtectLikeSystemFile(path)) {
+            if (UnderWine())
+                QSKIP(WineKeepsNoFileAcl);
+            QFAIL("the file could not be given the system file's protection");
+        }
     } else if (kind == "link") {
         QVERIFY(QFile::link(dir.filePath("gone.conf"), path));
     } else if (kind == "folder") {
@@ -90,6 +99,21 @@ void TlsPolicyTest::read() {
         QVERIFY(message.contains(path));
         QVERIFY(message.endsWith("Соединение не установлено"));
     }
+}
+
+// Windows' ProgramData is open to every user: a policy there that the user could have written is
+// not the administrator's.
+void TlsPolicyTest::writableByTheUser() {
+    if (QSysInfo::productType() != QLatin1String("windows"))
+        QSKIP("on Linux the file's folder, /etc, is root's alone");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("tls.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ssl-ca = C:/site/ca.pem\n");
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(ETlsPolicyError, TlsPolicy::Read(path));
 }
 
 QTEST_GUILESS_MAIN(TlsPolicyTest)

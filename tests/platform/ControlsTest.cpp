@@ -1,4 +1,5 @@
 #include "DesktopFont.h"
+#include "SystemFiles.h"
 #include "TRzButton.h"
 #include "TRzEdit.h"
 #include "TRzLabel.h"
@@ -41,6 +42,8 @@ private slots:
     void initTestCase() { InstallFontSubstitutes(); }
 
     void desktopFontIsLiberationSans() {
+        if (UnderWine())
+            QSKIP(WineDrawsAnotherFace);
         const QFontInfo info(DesktopFont());
         QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(info.pixelSize(), 11);
@@ -123,6 +126,8 @@ private slots:
     }
 
     void labelFitsItsText() {
+        if (UnderWine())
+            QSKIP(WineDrawsAnotherFace);
         QWidget window;
         window.setFont(DesktopFont());
         auto* label = new TRzLabel(QStringLiteral("Соответствие имени"), &window);

@@ -1,3 +1,4 @@
+#include "SystemFiles.h"
 #include "TMyConnection.h"
 #include "TestDb.h"
 
@@ -102,6 +103,8 @@ private slots:
         QFETCH(bool, verify);
         QFETCH(bool, connects);
         QFETCH(bool, encrypted);
+        if (verify && tlsServer && UnderWine())
+            QSKIP(WineCannotVerifyTls);
         bool connected = false;
         Handle mysql = Connect(tlsServer ? TestDb::TlsPort() : TestDb::Port(), TestDb::User(),
                                TestDb::Password(), {true, verify ? TestDb::TlsCaFile() : QString()},

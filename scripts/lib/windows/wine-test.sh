@@ -13,5 +13,5 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 wine "$@" 2>&1 | tr -d '\r' | tee "$log"
 status=${PIPESTATUS[0]}
-grep -A1 '^SKIP' "$log" | grep -v '^--$' >>"${ORVALIN_WINE_SKIPS:-/dev/null}" || true
+grep '^SKIP' "$log" >>"${ORVALIN_WINE_SKIPS:-/dev/null}" || true
 exit "$status"

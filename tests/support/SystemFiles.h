@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Test helpers whose bodies differ between the systems.
+
+// True when the test runs under Wine, which lacks some of Windows (certificate chains in
+// Schannel): the cases that need those are skipped there with the reason.
+bool UnderWine();
+inline constexpr char WineCannotVerifyTls[] =
+    "Wine's Schannel cannot verify a certificate chain (CertCreateCertificateChainEngine fails): "
+    "needs a real Windows";
+
+// Wine draws "MS Sans Serif" with its Tahoma, wider than the face the windows were laid out for.
+inline constexpr char WineDrawsAnotherFace[] =
+    "Wine draws MS Sans Serif with Tahoma, whose widths are not the design's: needs a real Windows";
+// Wine keeps no owner or access list of a file apart from its Unix mode.
+inline constexpr char WineKeepsNoFileAcl[] =
+    "Wine keeps no owner or access list of a file, so none can be made the administrators'";
+
+// Gives a file the test wrote the protection the site's policy file must have; false when the
+// file does not have it afterwards. Linux: nothing, /etc protects it. Windows: owned by the
+// Administrators group, writable only by them and SYSTEM.
+bool ProtectLikeSystemFile(const QString& path);

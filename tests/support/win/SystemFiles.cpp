@@ -1,0 +1,54 @@
+#include "SystemFiles.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool ProtectLikeSystemFile(const QString& path) {
+    BYTE adminsBuffer[SECURITY_MAX_SID_SIZE], systemBuffer[SECURITY_MAX_SID_SIZE],
+        usersBuffer[SECURITY_MAX_SID_SIZE];
+    PSID admins = adminsBuffer, system = systemBuffer, users = usersBuffer;
+    DWORD size = sizeof adminsBuffer;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size))
+        return false;
+    size = sizeof systemBuffer;
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size))
+        return false;
+    size = sizeof usersBuffer;
+    if (!CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &size))
+        return false;
+
+    EXPLICIT_ACCESSW access[3] = {};
+    const PSID sids[3] = {admins, system, users};
+    for (int i = 0; i < 3; ++i) {
+        access[i].grfAccessPermissions = i < 2 ? GENERIC_ALL : GENERIC_READ;
+        access[i].grfAccessMode = SET_ACCESS;
+        access[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        access[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
+    }
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(3, access, nullptr, &acl) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = path.toStdWString();
+    const DWORD result =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                  PROTECTED_DACL_SECURITY_INFORMATION,
+                              admins, nullptr, acl, nullptr);
+    LocalFree(acl);
+    if (result != ERROR_SUCCESS)
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool taken = EqualSid(owner, admins);
+    LocalFree(descriptor);
+    return taken;
+}
