@@ -1,13 +1,16 @@
 #include "DesktopFont.h"
 
+#include <QStringList>
+
 namespace {
 const QString Family = QStringLiteral("MS Sans Serif");
 }
 
 void InstallFontSubstitutes() {
-    // The system's own face where it has one; its TrueType successor, on every Windows 10 and
-    // 11, where it has not.
-    QFont::insertSubstitution(Family, QStringLiteral("Microsoft Sans Serif"));
+    // Qt draws no bitmap faces, and "MS Sans Serif" is one: its TrueType successor, on every
+    // Windows 10 and 11, stands in, or Tahoma, the dialog face of "MS Shell Dlg 2" (Wine has it).
+    QFont::insertSubstitutions(
+        Family, QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")});
 }
 
 QFont DesktopFont() {

@@ -19,7 +19,11 @@ cleanup() {
 trap cleanup EXIT
 
 sql() { mariadb --no-defaults --socket="$socket" -uroot --default-character-set=utf8mb4 -N -B "$@"; }
-fail() { echo "wine-e2e: $*" >&2; exit 1; }
+fail() {
+    echo "wine-e2e: $*" >&2
+    import -window root "$build/e2e-failure.png" 2>/dev/null || true
+    exit 1
+}
 sql -e "CREATE SCHEMA e2e DEFAULT CHARACTER SET cp1251"
 sql e2e <"$root/scripts/person-tables.sql"
 sql e2e -e "INSERT INTO dm_person (prs_name, prs_position) VALUES
@@ -90,7 +94,7 @@ sleep 0.3
 retype 208 144 bborisov
 retype 280 176 10
 click 384 178
-click 240 240
+click 396 240
 answer Orvalin_registrator "$main"
 expect "SELECT CONCAT(prs_name, '|', prs_login, '|', prs_reg, '|', prs_password REGEXP '^[0-9a-f]{32}\$',
         '|', prs_password <> MD5('')) FROM e2e.dm_person WHERE prs_login IS NOT NULL" \
