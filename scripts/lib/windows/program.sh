@@ -34,3 +34,36 @@ win_deploy() {
 win_qt_conf() {
     printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$1/qt.conf"
 }
+
+# win_msi BUILD: stages the program with what it needs and the licences beside it, and builds
+# BUILD/orvalin-registrator-VERSION-x64.msi with wixl.
+win_msi() {
+    local build=$1 stage=$1/msi-stage version
+    version=$(sed -n 's/^project(orvalin_registrator VERSION \([0-9.]*\).*/\1/p' "$win_root/CMakeLists.txt")
+    rm -rf "$stage"
+    mkdir -p "$stage/licenses"
+    cp "$build/orvalin_registrator.exe" "$stage/"
+    win_deploy "$stage"
+    win_qt_conf "$stage"
+    cp /usr/share/common-licenses/LGPL-3 "$stage/licenses/Qt-LGPL-3.txt"
+    cp /usr/share/common-licenses/GPL-3 "$stage/licenses/Qt-GPL-3.txt"
+    cp /usr/share/doc/libqt6core6/copyright "$stage/licenses/Qt-copyright.txt"
+    cp /usr/share/common-licenses/LGPL-2.1 "$stage/licenses/Connector-C-LGPL-2.1.txt"
+    cp /usr/share/doc/libmariadb3/copyright "$stage/licenses/Connector-C-copyright.txt"
+    {
+        echo "Qt (qtbase) and MariaDB Connector/C in this folder are built unmodified from the"
+        echo "Debian 12 source packages below; the licences above let you replace their DLLs."
+        echo "qt6-base $(win_installed_version qt6-base-dev)"
+        cat "$win_mariadb/SOURCE"
+    } >"$stage/licenses/SOURCES.txt"
+    win_msi_file=$build/orvalin-registrator-$version-x64.msi
+    (cd "$stage" && wixl -a x64 -D Version="$version" -o "$win_msi_file" \
+        "$win_root/packaging/windows/orvalin-registrator.wxs")
+    # The database gets code page 1251 first; the Russian texts then go in as Windows reads them.
+    printf '\r\n\r\n1251\t_ForceCodepage\r\n' >"$stage/_ForceCodepage.idt"
+    (cd "$stage" && msibuild "$win_msi_file" -i _ForceCodepage.idt)
+    msibuild "$win_msi_file" \
+        -q "UPDATE Property SET Value='Регистратор Орвалин' WHERE Property='ProductName'" \
+        -q "UPDATE Shortcut SET Name='ORVALIN|Регистратор Орвалин' WHERE Shortcut='StartMenuShortcut'" \
+        -q "UPDATE LaunchCondition SET Description='Установлена более новая версия программы.'"
+}
