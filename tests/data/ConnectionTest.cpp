@@ -2,6 +2,7 @@
 #include "EMyError.h"
 #include "QueryHelpers.h"
 #include "SilentListener.h"
+#include "SystemFiles.h"
 #include "TMyConnection.h"
 #include "TestDb.h"
 
@@ -12,18 +13,6 @@
 #include <QTimer>
 
 #include <mysql.h>
-#include <unistd.h>
-
-#include <pwd.h>
-
-namespace {
-
-QString OsLogin() {
-    const passwd* entry = getpwuid(getuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-}
-
-} // namespace
 
 class ConnectionTest : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "AdminLogin.h"
 
-#include <QtGlobal>
+#include <QByteArray>
 
 bool AdminLogin(MYSQL* mysql, const char* password, unsigned long flags) {
     const QByteArray socket = qgetenv("ORVALIN_TEST_SOCKET");

@@ -4,6 +4,10 @@
 
 // Test helpers whose bodies differ between the systems.
 
+// The operating system's name of the user running the test, which Connector/C sends when the
+// user name is empty.
+QString OsLogin();
+
 // True when the test runs under Wine, which lacks some of Windows (certificate chains in
 // Schannel): the cases that need those are skipped there with the reason.
 bool UnderWine();
