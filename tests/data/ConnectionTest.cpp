@@ -2,7 +2,7 @@
 #include "EMyError.h"
 #include "QueryHelpers.h"
 #include "SilentListener.h"
-#include "SystemFiles.h"
+#include "TestSystem.h"
 #include "TMyConnection.h"
 #include "TestDb.h"
 

@@ -1,7 +1,7 @@
 // The site's TLS policy file: what it may say, and that anything else refuses the connection
 // instead of being guessed at.
 #include "TlsPolicy.h"
-#include "SystemFiles.h"
+#include "TestSystem.h"
 
 #include <QFile>
 #include <QSysInfo>

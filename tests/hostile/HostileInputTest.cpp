@@ -7,13 +7,11 @@
 #include "HostileValues.h"
 #include "Sotrudnik.h"
 #include "TLabeledEdit.h"
+#include "TestSystem.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
 #include <QPushButton>
-
-#include <cstring>
-#include <net/if.h>
 
 namespace {
 
@@ -56,18 +54,6 @@ void VerifyEncodingRefusal(const MessageBoxRecorder& boxes) {
     QVERIFY2(boxes.boxes[0].text.contains("нельзя передать серверу") &&
                  boxes.boxes[0].text.contains("CP1251"),
              qPrintable(boxes.boxes[0].text));
-}
-
-// True when this process's network namespace has no interface but the loopback one.
-bool OnlyLoopback() {
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool onlyLo = true;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
-        onlyLo &= std::strcmp(n->if_name, "lo") == 0;
-    if_freenameindex(names);
-    return onlyLo;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "DesktopFont.h"
-#include "SystemFiles.h"
+#include "TestSystem.h"
 #include "TRzButton.h"
 #include "TRzEdit.h"
 #include "TRzLabel.h"

@@ -1,6 +1,6 @@
 #include "DesktopFont.h"
 #include "MessageBoxRecorder.h"
-#include "SystemFiles.h"
+#include "TestSystem.h"
 #include "TMyConnection.h"
 #include "TRzButton.h"
 #include "TRzComboBox.h"

@@ -1,4 +1,4 @@
-#include "SystemFiles.h"
+#include "TestSystem.h"
 #include "TMyConnection.h"
 #include "TestDb.h"
 

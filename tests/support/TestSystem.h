@@ -8,6 +8,9 @@
 // user name is empty.
 QString OsLogin();
 
+// True when this process's network has no interface but the loopback one.
+bool OnlyLoopback();
+
 // True when the test runs under Wine, which lacks some of Windows (certificate chains in
 // Schannel): the cases that need those are skipped there with the reason.
 bool UnderWine();

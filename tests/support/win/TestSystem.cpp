@@ -1,13 +1,34 @@
-#include "SystemFiles.h"
+#include "TestSystem.h"
 
-#include <windows.h>
+#include <winsock2.h>
 
 #include <aclapi.h>
+#include <iphlpapi.h>
+
+#include <vector>
 
 QString OsLogin() {
     wchar_t name[257];
     DWORD size = 257;
     return GetUserNameW(name, &size) ? QString::fromWCharArray(name) : QString();
+}
+
+bool OnlyLoopback() {
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int tries = 0; tries < 3 && result == ERROR_BUFFER_OVERFLOW; ++tries) {
+        buffer.resize(size);
+        result = GetAdaptersAddresses(
+            AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST, nullptr,
+            reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    }
+    if (result != NO_ERROR)
+        return false;
+    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next)
+        if (a->IfType != IF_TYPE_SOFTWARE_LOOPBACK && a->OperStatus == IfOperStatusUp)
+            return false;
+    return true;
 }
 
 bool UnderWine() {
