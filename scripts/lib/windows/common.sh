@@ -51,6 +51,6 @@ win_fetch_source() {
     rm -rf "$dest"
     mkdir -p "$(dirname "$dest")"
     # The .dsc's own signature needs debian-keyring; apt has already checked the files.
-    (cd "$work" && dpkg-source --no-check -x ./*.dsc "$dest" >/dev/null)
+    (cd "$work" && dpkg-source -q --no-check -x ./*.dsc "$dest" >/dev/null)
     rm -rf "$work"
 }

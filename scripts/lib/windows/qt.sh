@@ -34,11 +34,20 @@ win_qt_build() {
     build=$win_cache/qt-build/build
     win_log "building Qt $version for Windows (once; $win_jobs jobs)"
     win_fetch_source qt6-base "$version" "$src"
+    # Debian's Qt is the host half of the cross build (moc, rcc): the versions must be the same.
+    if [[ $win_fetched_version != "$version" ]]; then
+        win_log "the archive has no qt6-base $version source, the installed Qt's; stopping"
+        return 1
+    fi
     cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
         "${win_qt_options[@]}" >"$win_cache/qt-build/configure.log"
-    cmake --build "$build" --parallel "$win_jobs"
+    # Its warnings are Qt's own: kept in the log, shown only when the build fails.
+    if ! cmake --build "$build" --parallel "$win_jobs" >"$win_cache/qt-build/build.log" 2>&1; then
+        tail -n 40 "$win_cache/qt-build/build.log"
+        return 1
+    fi
     cmake --install "$build" >/dev/null
     touch "$prefix/.complete"
     rm -rf "$win_cache/qt-build"
