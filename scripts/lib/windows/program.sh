@@ -50,6 +50,10 @@ win_msi() {
     cp /usr/share/doc/libqt6core6/copyright "$stage/licenses/Qt-copyright.txt"
     cp /usr/share/common-licenses/LGPL-2.1 "$stage/licenses/Connector-C-LGPL-2.1.txt"
     cp /usr/share/doc/libmariadb3/copyright "$stage/licenses/Connector-C-copyright.txt"
+    # The C++ runtime (GCC's runtime exception) and winpthreads (MIT) ask for their notices.
+    cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright \
+        "$stage/licenses/GCC-runtime-copyright.txt"
+    cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/MinGW-w64-copyright.txt"
     {
         echo "Qt (qtbase) and MariaDB Connector/C in this folder are built unmodified from the"
         echo "Debian 12 source packages below; the licences above let you replace their DLLs."
