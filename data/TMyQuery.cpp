@@ -84,13 +84,14 @@ int TMyQuery::ParamCount() const {
 
 TMyParam& TMyQuery::Params(int index) {
     if (index < 0 || index >= ParamCount())
-        throw EMyError(0, QStringLiteral("Параметр %1 не найден").arg(index).toStdString());
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Параметр %1 не найден").arg(index).toStdString());
     return params_[index];
 }
 
 QByteArray TMyQuery::Build() {
     if (!Connection)
-        throw EMyError(0, "Запросу не задано соединение");
+        throw EMyError(EMyError::Unsent, "Запросу не задано соединение");
     const Statement& statement = Parsed();
     QByteArray out;
     qsizetype from = 0;
@@ -138,7 +139,7 @@ void TMyQuery::Execute() {
         Connection->Request(request);
     } catch (const EMyError& e) {
         // Lost after the statement went out: the server may have made the change all the same.
-        if (e.ErrorCode != 2013)
+        if (!e.MayHaveRun())
             throw;
         throw EMyError(e.ErrorCode, std::string(e.what()) +
                                         ". Изменение могло дойти до сервера: проверьте его после "
@@ -177,7 +178,7 @@ bool TMyQuery::Active() const {
 
 void TMyQuery::Refresh() {
     if (!rows_)
-        throw EMyError(0, "Набор данных закрыт");
+        throw EMyError(EMyError::Unsent, "Набор данных закрыт");
     QStringList keyNames;
     std::vector<std::optional<QByteArray>> key;
     for (int column : rows_->columns.keys) {
@@ -240,7 +241,8 @@ void TMyQuery::SetRecNo(int row) {
 TMyField TMyQuery::FieldByName(const QString& name) const {
     const int column = rows_ ? IndexOfName(rows_->columns.names, name) : -1;
     if (column < 0)
-        throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Field '%1' not found").arg(name).toStdString());
     return TMyField(*this, column);
 }
 

@@ -22,7 +22,7 @@ struct Cp1251Tables {
     Cp1251Tables() {
         iconv_t cd = iconv_open("UTF-16LE", "CP1251");
         if (cd == reinterpret_cast<iconv_t>(-1))
-            throw EMyError(0, "Преобразование CP1251 недоступно в системе");
+            throw EMyError(EMyError::Unsent, "Преобразование CP1251 недоступно в системе");
         for (int byte = 0; byte < 256; ++byte) {
             char in = static_cast<char>(byte);
             unsigned char out[2] = {};
@@ -52,7 +52,7 @@ const Cp1251Tables& Cp1251() {
     const QString message =
         QStringLiteral("Символ «%1» (U+%2) нельзя передать серверу в кодировке %3")
             .arg(shown, hex.rightJustified(4, QLatin1Char('0')), QLatin1String(setName));
-    throw EMyError(0, message.toUtf8().toStdString());
+    throw EMyError(EMyError::Unsent, message.toUtf8().toStdString());
 }
 
 // The code point at text[i] and how many UTF-16 units it takes; raises for a lone surrogate.

@@ -12,12 +12,6 @@ namespace {
 
 const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибка удаления");
 
-// The server's own refusal (a foreign key, a trigger's SIGNAL, a missing right), as opposed to the
-// client's numbers 2000-2999 (connection lost, time-out) and this layer's 0.
-bool RefusedByServer(int errorCode) {
-    return errorCode >= 1000 && (errorCode < 2000 || errorCode >= 3000);
-}
-
 } // namespace
 
 // "Добавить": a new active employee without an account, from the two boxes as typed. A blank name
@@ -98,7 +92,7 @@ void TForm5::Button2Click() {
         }
     } catch (const EMyError& e) {
         // A lost connection is no record in use: it goes to the default handler like any other.
-        if (!RefusedByServer(e.ErrorCode))
+        if (!e.RefusedByServer())
             throw;
         ShowMessageBox(
             owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),

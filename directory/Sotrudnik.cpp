@@ -5,6 +5,7 @@
 #include "DesktopFont.h"
 #include "FreeMemory.h"
 #include "Guard.h"
+#include "LiveWait.h"
 #include "PersonTable.h"
 #include "TLabeledEdit.h"
 #include "TMyConnection.h"
@@ -93,6 +94,7 @@ TForm5::~TForm5() {
 }
 
 void TForm5::ShowModal() {
+    LiveWait::RefuseModal();
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &TForm5::Closed, &loop, &QEventLoop::quit);

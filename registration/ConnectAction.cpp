@@ -13,16 +13,6 @@
 
 #include <memory>
 
-namespace {
-constexpr int AccessDenied = 1045;
-constexpr int ServerUnreachable = 2003;
-constexpr int RefusedBeforeSending = 0;
-// Refusals that keep the password from the network path; neither sends it.
-constexpr int TlsRefused = 2026; // no TLS, a TLS this client cannot speak, or a certificate not
-                                 // verified as the site requires
-constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
-} // namespace
-
 void TForm1::RzButton2Click() {
     QWidget* const owner = this;
     MyConnection1->Username = RzEdit1->text();
@@ -54,30 +44,31 @@ void TForm1::RzButton2Click() {
                            QStringLiteral("prs_name"));
         PersonIdsSchema = schema;
     } catch (const EMyError& e) {
-        // A user name or password the access layer refused to send (a character CP1251 lacks)
-        // is told as such by the default handler, not swallowed with the other numbers.
-        if (e.ErrorCode == RefusedBeforeSending && !MyConnection1->Connected())
+        // A user name or password the access layer refused to send (a character CP1251 lacks), or
+        // a connect option the client library did not take, is told as such by the default
+        // handler, not swallowed with the other numbers.
+        if (e.NotSent() && !MyConnection1->Connected())
             throw;
-        if (e.ErrorCode == AccessDenied)
+        if (e.AccessDenied())
             ShowMessageBox(owner, QStringLiteral("Неправильный логин или пароль!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
-        else if (e.ErrorCode == ServerUnreachable)
+        else if (e.Unreachable())
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         // Never goes on in plain text: the operator learns why there is no connection.
-        else if (e.ErrorCode == TlsRefused)
+        else if (e.TlsRefused())
             ShowMessageBox(owner,
                            QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
                                           "сервером. Пароль не отправлен! (%1)")
                                .arg(QString::fromUtf8(e.what())),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
-        else if (e.ErrorCode == AuthMethodRefused)
+        else if (e.AuthMethodRefused())
             ShowMessageBox(owner,
                            QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
                                           "Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         // Lost after the attempt began: told by the default handler.
-        else if (TMyConnection::IsLost(e.ErrorCode))
+        else if (e.Lost())
             throw;
     }
 }

@@ -18,7 +18,8 @@ namespace {
 int ColumnNamed(const QStringList& names, const QString& name) {
     if (const int column = IndexOfName(names, name); column >= 0)
         return column;
-    throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    throw EMyError(EMyError::Unsent,
+                   QStringLiteral("Field '%1' not found").arg(name).toStdString());
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "TRzEdit.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 // "+": a fresh directory over the main window's connection, modal until it closes. A closed
 // directory is never shown again, so it goes at once rather than with the main window.
 void TForm1::RzButton4Click() {
     QPointer<TForm5> directory = new TForm5(this, MyConnection1, [this] { return DB->text(); });
+    const auto release = qScopeGuard([&directory] {
+        if (directory)
+            directory->deleteLater();
+    });
     directory->ShowModal();
-    if (directory)
-        directory->deleteLater();
 }

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "DesktopFont.h"
-#include "Exceptions.h"
 #include "Guard.h"
 #include "LiveWait.h"
 #include "TMyConnection.h"
@@ -12,7 +11,6 @@
 #include "TRzPasswordEdit.h"
 
 #include <QCloseEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -37,16 +35,6 @@ TRzLabel* Caption(TRzLabel* label, const char* name, int left, int top, QWidget*
     return label;
 }
 
-// Every wait for the server keeps the windows live; a window closed meanwhile ends the action
-// silently and then closes.
-void WaitLive(TServerWait& wait) {
-    LiveWait live;
-    wait.OnFinished([&live] { live.Wake(); });
-    const auto letGo = qScopeGuard([&wait] { wait.OnFinished({}); });
-    if (live.Run([&wait] { wait.Abandon(); }))
-        throw EAbort();
-}
-
 } // namespace
 
 // A fixed dialog frame: title, system menu and close button, no minimise or maximise button.
@@ -65,7 +53,9 @@ TForm1::TForm1(QWidget* parent)
                       "RzButton1", 344, 216, 105, 49);
     MyConnection1 = new TMyConnection(this);
     MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
-    MyConnection1->SetWaiter(WaitLive);
+    // Every wait for the server keeps the windows live; a window closed meanwhile ends the action
+    // silently and then closes.
+    MyConnection1->SetWaiter(LiveWait::For<ServerCall>);
     RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
     RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
     RzEdit2 = Place(new TRzPasswordEdit(this), "RzEdit2", 208, 48, 97, 21);

@@ -214,13 +214,13 @@ void ConnectionTest::waiterKeepsCallerGoing() {
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    connection->SetWaiter([&](TServerWait& wait) {
+    connection->SetWaiter([&](ServerCall& call) {
         ++waits;
         QEventLoop loop;
-        wait.OnFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit); });
-        if (!wait.Finished())
+        QObject::connect(&call, &ServerCall::Finished, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
+        if (!call.IsFinished())
             loop.exec();
-        wait.OnFinished({});
     });
     connection->SetConnected(true); // quick answers go without the waiter
     waits = 0;
@@ -250,8 +250,8 @@ void ConnectionTest::abandonedRequest() {
     QFETCH(bool, waiterThrows);
     auto connection = TestDb::OperatorConnection();
     QSignalSpy lost(connection.get(), &TMyConnection::Lost);
-    connection->SetWaiter([waiterThrows](TServerWait& wait) {
-        wait.Abandon();
+    connection->SetWaiter([waiterThrows](ServerCall& call) {
+        call.Abandon();
         if (waiterThrows)
             throw std::runtime_error("waiter");
     });

@@ -103,6 +103,27 @@ private:
     int paints = 0, paintsAtNotice = 0;
 };
 
+// Counts the windows of one name shown while it lives, and closes each again, so that a window
+// that should not have opened fails the case instead of holding it in a modal loop.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(const QString& name) : name(name) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == name) {
+            ++count;
+            QTimer::singleShot(0, watched,
+                               [window = static_cast<QWidget*>(watched)] { window->close(); });
+        }
+        return false;
+    }
+
+private:
+    QString name;
+};
+
 void PressEsc(QWidget* window) {
     QTest::keyClick(window, Qt::Key_Escape);
 }
@@ -342,6 +363,25 @@ private slots:
         QVERIFY(probe.ended);
         QVERIFY(boxes.boxes.isEmpty());
         QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!form->MyConnection1->Connected());
+    }
+
+    // Closing the main window while "+" waits for the directory's listing: the wait ends, the
+    // directory never opens, nothing is shown, and the main window closes.
+    void closingWhileDirectoryOpens() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        boxes.boxes.clear();
+        ShowWatch shows("Form5");
+        WaitProbe probe(
+            form.get(), [] {}, [this] { form->close(); });
+        Stop();
+        form->RzButton4->click();
+        QVERIFY(probe.ended);
+        QTRY_VERIFY(!form->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(shows.count, 0);
+        QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!form->MyConnection1->Connected());
     }
 

@@ -1,0 +1,56 @@
+#include "EMyError.h"
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+bool EMyError::AccessDenied() const {
+    return ErrorCode == ER_ACCESS_DENIED_ERROR;
+}
+
+bool EMyError::Unreachable() const {
+    return ErrorCode == CR_CONN_HOST_ERROR;
+}
+
+bool EMyError::TlsRefused() const {
+    return ErrorCode == CR_SSL_CONNECTION_ERROR;
+}
+
+bool EMyError::AuthMethodRefused() const {
+    return ErrorCode == CR_PLUGIN_NOT_ALLOWED;
+}
+
+bool EMyError::IsLost(int errorCode) {
+    switch (errorCode) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_CONNECTION_KILLED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EMyError::MayHaveRun() const {
+    return ErrorCode == CR_SERVER_LOST;
+}
+
+bool EMyError::RefusedByServer() const {
+    const bool client = (ErrorCode >= CR_MIN_ERROR && ErrorCode <= CR_MAX_ERROR) ||
+                        (ErrorCode >= CER_MIN_ERROR && ErrorCode <= CER_MAX_ERROR);
+    return ErrorCode >= ER_ERROR_FIRST && !client && !Lost();
+}
+
+bool EMyError::UnreachableAtConnect(int clientError) {
+    switch (clientError) {
+    case CR_SOCKET_CREATE_ERROR:
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+        return true;
+    default:
+        return false;
+    }
+}

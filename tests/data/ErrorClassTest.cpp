@@ -1,0 +1,39 @@
+// Which failure an error number stands for, as the actions ask it.
+#include "EMyError.h"
+
+#include <QTest>
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+class ErrorClassTest : public QObject {
+    Q_OBJECT
+private slots:
+    void classes_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<bool>("mayHaveRun");
+        QTest::addColumn<bool>("refusedByServer");
+        QTest::newRow("refused before sending") << EMyError::Unsent << false << false << false;
+        QTest::newRow("gone before the request") << CR_SERVER_GONE_ERROR << true << false << false;
+        QTest::newRow("lost during the request") << CR_SERVER_LOST << true << true << false;
+        QTest::newRow("killed by the server") << ER_CONNECTION_KILLED << true << false << false;
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << false << false << true;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << false << false << true;
+        QTest::newRow("MySQL 8 server number") << 3819 << false << false << true;
+        QTest::newRow("protocol error") << CR_MALFORMED_PACKET << false << false << false;
+        QTest::newRow("Connector/C's own read failure")
+            << CR_ERR_NET_READ << false << false << false;
+    }
+    void classes() {
+        QFETCH(int, code);
+        const EMyError e(code, "message");
+        QTEST(e.Lost(), "lost");
+        QTEST(e.MayHaveRun(), "mayHaveRun");
+        QTEST(e.RefusedByServer(), "refusedByServer");
+        QCOMPARE(e.NotSent(), code == EMyError::Unsent);
+    }
+};
+
+QTEST_APPLESS_MAIN(ErrorClassTest)
+#include "ErrorClassTest.moc"
