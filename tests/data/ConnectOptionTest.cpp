@@ -1,6 +1,7 @@
 // A connect option the client library does not take fails the attempt before anything is sent.
-// The library is the real one: this executable stands in front of mysql_optionsv only, refusing
-// one chosen option and handing every other call on.
+// The library is the real one: this executable is linked with mysql_optionsv wrapped (the linker's
+// --wrap, which leaves the library's own calls alone), refusing one chosen option and handing every
+// other call on.
 
 #include "EMyError.h"
 #include "TMyConnection.h"
@@ -8,7 +9,6 @@
 
 #include <QTest>
 
-#include <dlfcn.h>
 #include <mysql.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,17 +45,17 @@ public:
 
 } // namespace
 
+extern "C" int __real_mysql_optionsv(MYSQL* handle, enum mysql_option option, ...);
+
 // Every option the program sets takes one value argument.
-extern "C" int mysql_optionsv(MYSQL* handle, enum mysql_option option, ...) {
+extern "C" int __wrap_mysql_optionsv(MYSQL* handle, enum mysql_option option, ...) {
     va_list values;
     va_start(values, option);
     const void* value = va_arg(values, const void*);
     va_end(values);
     if (option == refusedOption)
         return 1;
-    using Real = int (*)(MYSQL*, enum mysql_option, ...);
-    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mysql_optionsv"));
-    return real(handle, option, value);
+    return __real_mysql_optionsv(handle, option, value);
 }
 
 class ConnectOptionTest : public QObject {
