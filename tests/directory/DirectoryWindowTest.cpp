@@ -253,6 +253,19 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Backtab);
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 1));
 
+        // Ctrl+Tab and Ctrl+Shift+Tab leave the grid both ways, its current row kept.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(form->LabeledEdit1->hasFocus());
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Backtab);
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(form->Button2->hasFocus());
+        QTest::keyClick(form->Button2, Qt::Key_Tab);
+        QVERIFY(grid->hasFocus());
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+        QTest::keyClick(grid, Qt::Key_Up);
+
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(grid->currentIndex().row(), 1);
         QCOMPARE(grid->DataSet()->RecNo(), 1);
