@@ -1,5 +1,6 @@
 #include "Sotrudnik.h"
 
+#include "AccessibleRole.h"
 #include "BusyCursor.h"
 #include "DBGridEh.h"
 #include "DesktopFont.h"
@@ -70,6 +71,16 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
     setTabOrder(LabeledEdit1, LabeledEdit2);
     setTabOrder(LabeledEdit2, Button1);
     setTabOrder(Button1, Button2);
+
+    SetAccessibleRole(this, QAccessible::Dialog);
+    DBGridEh1->setAccessibleName(QStringLiteral("Сотрудники"));
+    DBGridEh1->setAccessibleDescription(
+        QStringLiteral("Действующие сотрудники по алфавиту. Tab переходит между столбцами, "
+                       "Ctrl+Tab и Ctrl+Shift+Tab выводят из таблицы"));
+    Button1->setAccessibleDescription(
+        QStringLiteral("Добавляет сотрудника с ФИО и должностью из полей под таблицей"));
+    Button2->setAccessibleDescription(
+        QStringLiteral("Удаляет сотрудника, выбранного в таблице, если у него нет учётной записи"));
 
     DBGridEh1->OnDrawColumnCell = [this](QStyleOptionViewItem& option, const QModelIndex& index) {
         Guarded([&] { DBGridEh1DrawColumnCell(option, index); })();
