@@ -7,6 +7,7 @@
 #include "FreeMemory.h"
 #include "Guard.h"
 #include "PersonTable.h"
+#include "ReadableColor.h"
 #include "TLabeledEdit.h"
 #include "TMyConnection.h"
 #include "TMyDataSource.h"
@@ -37,9 +38,14 @@ QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* 
 
 } // namespace
 
-QColor GradientActiveCaptionColor() {
-    // The desktop has no such system colour here; this is the standard scheme's value.
-    return QColor(185, 209, 234);
+// The title bar's colour is the window system's own and Qt does not know it; the highlight is
+// the same family in the desktop's scheme, light or dark.
+QColor RegisteredMark(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    return ReadableShade(highlight,
+                         {{palette.color(QPalette::Active, QPalette::Base), 4.5},
+                          {highlight, 3.0},
+                          {palette.color(QPalette::Inactive, QPalette::Highlight), 3.0}});
 }
 
 // A fixed-size window: a maximise button would do nothing, so there is none.
@@ -181,7 +187,7 @@ void TForm5::DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelI
     font.setStrikeOut(false);
     option.font = font;
     option.fontMetrics = QFontMetrics(font);
-    const QColor mark = GradientActiveCaptionColor();
+    const QColor mark = RegisteredMark(option.palette);
     option.palette.setColor(QPalette::Text, mark);
     option.palette.setColor(QPalette::HighlightedText, mark);
 }
