@@ -11,6 +11,7 @@
 #include "Server3306.h"
 #include "Weston.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -107,7 +108,9 @@ private slots:
         QVERIFY(program.waitForStarted());
         std::optional<Weston::Window> main = weston.WaitForWindow(MainTitle);
         QVERIFY2(main, "the main window did not appear");
+        // The app_id is the desktop entry's name: docks find the menu entry and its icon by it.
         QCOMPARE(main->appId, QString("orvalin-registrator"));
+        QVERIFY(QFile::exists(ORVALIN_SOURCE_DIR "/packaging/" + main->appId + ".desktop"));
         QVERIFY(main->activated);
         Besiege(program, *main, "main window");
         if (QTest::currentTestFailed())
