@@ -79,7 +79,7 @@ class WaylandTest : public QObject {
             {"resize drag",
              [&] {
                  const QPoint corner = window.frame.bottomRight() - QPoint(10, 10);
-                 weston.Drag(corner, corner + QPoint(200, 150), BTN_MIDDLE, {KEY_LEFTMETA});
+                 weston.Drag(corner, corner + QPoint(200, 150), BTN_RIGHT, {KEY_LEFTMETA});
              }},
         };
         for (const auto& [name, send] : requests) {
