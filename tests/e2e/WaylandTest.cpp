@@ -102,7 +102,13 @@ private slots:
 
     void everyRequestOfTheShell() {
         QProcess program;
-        program.setProcessEnvironment(weston.ClientEnvironment());
+        QProcessEnvironment env = weston.ClientEnvironment();
+        // Under the sanitizers: Qt's Wayland plugin leaves its keyboard state and protocol objects
+        // to the end of the process, some in a plugin already unloaded then, so no suppression
+        // can name them. Every other whole-program test checks the program's own leaks.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(ORVALIN_PROGRAM);
         QVERIFY(program.waitForStarted());
