@@ -94,14 +94,6 @@ bool MotifOffersMaximise(const QString& window) {
     return offers;
 }
 
-QSize WindowSize(const QString& window) {
-    const DisplayHandle x = OpenDisplay();
-    XWindowAttributes attributes;
-    if (!x || !XGetWindowAttributes(x.get(), window.toULong(), &attributes))
-        return {};
-    return {attributes.width, attributes.height};
-}
-
 // A request to the window manager about `window`, as a pager or task bar sends it (EWMH).
 void AskWindowManager(const QString& window, const char* type, std::array<long, 5> data) {
     const DisplayHandle x = OpenDisplay();
@@ -186,7 +178,7 @@ class WindowManagerTest : public QObject {
     // Every request a pager or task bar can make of a window's size and state: the program lives
     // on and the window keeps its size.
     static void Besiege(const ProgramDriver& program, const QString& window, const char* what) {
-        const QSize size = WindowSize(window);
+        const QSize size = ClientArea(window).value_or(QRect()).size();
         QVERIFY2(!size.isEmpty(), what);
         constexpr long Add = 1, FromPager = 2,
                        SizeGiven = (1 << 10) | (1 << 11) | (FromPager << 12);
@@ -217,7 +209,7 @@ class WindowManagerTest : public QObject {
             QTest::qWait(300);
             QVERIFY2(program.Running(), qPrintable(context + ": it ended"));
             QTRY_VERIFY2_WITH_TIMEOUT(
-                WindowSize(window) == size &&
+                ClientArea(window).value_or(QRect()).size() == size &&
                     !AtomNames(window, "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN"),
                 qPrintable(context + ": the window did not keep its size"), 10000);
         }
@@ -293,6 +285,8 @@ private slots:
         program.Click(*main, MainWindow::ConnectButton);
         const QString box = OtherWindow(program, MainWindow::Title, main->id);
         QVERIFY2(!box.isEmpty(), "no box appeared");
+        QVERIFY2(main->area.contains(ClientArea(box).value_or(QRect()).center()),
+                 "the box is not over the main window");
         Besiege(program, box, "message box");
         program.AnswerBox(MainWindow::Title, main->id);
 
@@ -300,6 +294,8 @@ private slots:
         program.Click(*main, MainWindow::PlusButton);
         const std::optional<ShownWindow> directory = program.WaitForWindow(DirectoryWindow::Title);
         QVERIFY2(directory, "the directory did not open");
+        QVERIFY2(main->area.contains(directory->area.center()),
+                 "the directory is not over the main window");
         Besiege(program, directory->id, "directory");
         QVERIFY(program.RequestClose(directory->id));
         QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
