@@ -48,9 +48,9 @@ bool Weston::Start() {
                             "--height=1024", "--idle-time=0", "--modules=" ORVALIN_WESTON_DRIVE});
     if (!weston.waitForStarted())
         return false;
-    // The shell is up once it answers.
+    // Up once the module answers, from within the compositor's event loop.
     for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(100))
-        if (weston.state() == QProcess::Running && Command("windows") == QStringList())
+        if (weston.state() == QProcess::Running && Command("windows") != QStringList{"failed"})
             return true;
     return false;
 }
