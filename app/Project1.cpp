@@ -1,5 +1,6 @@
 #include "DesktopFont.h"
 #include "FailureHandler.h"
+#include "FixedWindows.h"
 #include "ProcessHardening.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
@@ -17,6 +18,9 @@ int main(int, char** argv) {
     // The name only: a display name would be appended to every other window's title.
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalin-registrator-32.png")));
+    // The Wayland app_id: docks and task bars find the menu entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVALIN_DESKTOP_ENTRY));
+    HoldFixedWindows();
     InstallQtTranslations();
     InstallFontSubstitutes();
 

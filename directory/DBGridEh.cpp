@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyledItemDelegate>
@@ -252,6 +253,19 @@ QStyleOptionViewItem TDBGridEh::CellStyle(const QModelIndex& index) const {
 
 int TDBGridEh::ColumnCount() const {
     return titles->columnCount();
+}
+
+// The grid keeps Tab for its columns; Ctrl+Tab and Ctrl+Shift+Tab leave it for the next and
+// the previous control, as a text box that keeps Tab does, and the current row stays as it is.
+void TDBGridEh::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back); // the view's own would move between the cells
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -1,5 +1,6 @@
 #include "Sotrudnik.h"
 
+#include "AccessibleRole.h"
 #include "BusyCursor.h"
 #include "DBGridEh.h"
 #include "DesktopFont.h"
@@ -7,6 +8,7 @@
 #include "Guard.h"
 #include "LiveWait.h"
 #include "PersonTable.h"
+#include "ReadableColor.h"
 #include "TLabeledEdit.h"
 #include "TMyConnection.h"
 #include "TMyDataSource.h"
@@ -37,9 +39,14 @@ QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* 
 
 } // namespace
 
-QColor GradientActiveCaptionColor() {
-    // The desktop has no such system colour here; this is the standard scheme's value.
-    return QColor(185, 209, 234);
+// The title bar's colour is the window system's own and Qt does not know it; the highlight is
+// the same family in the desktop's scheme, light or dark.
+QColor RegisteredMark(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    return ReadableShade(highlight,
+                         {{palette.color(QPalette::Active, QPalette::Base), 4.5},
+                          {highlight, 3.0},
+                          {palette.color(QPalette::Inactive, QPalette::Highlight), 3.0}});
 }
 
 // A fixed-size window: a maximise button would do nothing, so there is none.
@@ -71,6 +78,16 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
     setTabOrder(LabeledEdit1, LabeledEdit2);
     setTabOrder(LabeledEdit2, Button1);
     setTabOrder(Button1, Button2);
+
+    SetAccessibleRole(this, QAccessible::Dialog);
+    DBGridEh1->setAccessibleName(QStringLiteral("Сотрудники"));
+    DBGridEh1->setAccessibleDescription(
+        QStringLiteral("Действующие сотрудники по алфавиту. Tab переходит между столбцами, "
+                       "Ctrl+Tab и Ctrl+Shift+Tab выводят из таблицы"));
+    Button1->setAccessibleDescription(
+        QStringLiteral("Добавляет сотрудника с ФИО и должностью из полей под таблицей"));
+    Button2->setAccessibleDescription(
+        QStringLiteral("Удаляет сотрудника, выбранного в таблице, если у него нет учётной записи"));
 
     DBGridEh1->OnDrawColumnCell = [this](QStyleOptionViewItem& option, const QModelIndex& index) {
         Guarded([&] { DBGridEh1DrawColumnCell(option, index); })();
@@ -172,7 +189,7 @@ void TForm5::DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelI
     font.setStrikeOut(false);
     option.font = font;
     option.fontMetrics = QFontMetrics(font);
-    const QColor mark = GradientActiveCaptionColor();
+    const QColor mark = RegisteredMark(option.palette);
     option.palette.setColor(QPalette::Text, mark);
     option.palette.setColor(QPalette::HighlightedText, mark);
 }

@@ -54,5 +54,6 @@ private:
     std::unique_ptr<TMyDataSource> PersonSource; // links it to the grid
 };
 
-// The colour that marks an employee with an account: the desktop's active-caption gradient end.
-QColor GradientActiveCaptionColor();
+// The colour that marks an employee with an account: the desktop's highlight colour in the shade
+// that reads on the grid's base (4.5:1) and, in the current cell, on its highlight (3:1).
+QColor RegisteredMark(const QPalette& palette);

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AccessibleRole.h"
 #include "DesktopFont.h"
 #include "Guard.h"
 #include "LiveWait.h"
@@ -85,7 +86,8 @@ TForm1::TForm1(QWidget* parent)
     RzEdit5->setText(QStringLiteral("6"));
 
     // The two login and password pairs differ on the screen only by a suffix or a colon; their
-    // descriptions tell a screen reader's user which account each box belongs to.
+    // descriptions tell a screen reader's user which account each box belongs to; every button's
+    // says what it does.
     const std::pair<QWidget*, const char*> descriptions[] = {
         {Server, "Адрес сервера MySQL"},
         {DB, "Схема на сервере MySQL с таблицей сотрудников"},
@@ -95,9 +97,19 @@ TForm1::TForm1(QWidget* parent)
         {RzEdit3, "Логин учётной записи выбранного сотрудника"},
         {RzEdit4, "Пароль учётной записи выбранного сотрудника"},
         {RzEdit5, "Число символов в генерируемом пароле сотрудника"},
+        {RzButton2, "Подключается к серверу MySQL под пользователем из полей «Логин» и «Пароль»"},
+        {RzButton3, "Заполняет поле «Пароль:» случайными латинскими буквами, столько, сколько "
+                    "указано в поле «Символов»"},
+        {RzButton1,
+         "Записывает выбранному сотруднику логин и пароль из полей «Логин_пользователя:» "
+         "и «Пароль:»"},
+        {RzButton4, "Открывает справочник сотрудников, где их добавляют и удаляют"},
     };
     for (const auto& [control, description] : descriptions)
         control->setAccessibleDescription(QString::fromUtf8(description));
+    // "+" alone says nothing of what it opens.
+    RzButton4->setAccessibleName(QStringLiteral("Справочник сотрудников"));
+    SetAccessibleRole(this, QAccessible::Window);
 
     const QList<QWidget*> tabOrder = {Server,      DB,        RzEdit1,   RzEdit2,
                                       RzButton2,   RzEdit3,   RzEdit4,   RzEdit5,
