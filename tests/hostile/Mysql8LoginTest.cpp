@@ -4,7 +4,9 @@
 
 #include "EMyError.h"
 #include "Mysql8Peer.h"
+#include "PersonTable.h"
 #include "TMyConnection.h"
+#include "TMyQuery.h"
 #include "TestDb.h"
 
 #include <QTemporaryDir>
@@ -159,6 +161,42 @@ private slots:
         // Refused at the greeting: no answer to it at all.
         if (plugin == "mysql_clear_password" || (plugin == "sha256_password" && error < 0))
             QCOMPARE(bytes, QByteArray());
+    }
+
+    // MySQL 8 answers the session set-up with warnings (1681: character_set_database is
+    // deprecated; the strict mode's): a statement that stores nothing goes on, a change stored
+    // with a warning still fails.
+    void sessionSetUpWithWarnings() {
+        Mysql8Script script;
+        script.password = Password;
+        script.warnings = 1;
+        Mysql8Peer peer(script);
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = peer.Port();
+        connection.Username = "operator8";
+        connection.Password = QString::fromLatin1(Password);
+        connection.Tls = TlsPolicy();
+        connection.SetConnected(true);
+        TMyQuery charset;
+        charset.Connection = &connection;
+        charset.SQL.append(PersonTable::CharsetStatement);
+        charset.Execute();
+        QVERIFY(connection.Codec().CharacterSet() == TextCodec::Set::Cp1251);
+        TMyQuery registration;
+        registration.Connection = &connection;
+        registration.SQL.append(PersonTable::Registration("staff"));
+        registration.Params(0).SetAsString("ivanov");
+        registration.Params(1).SetAsString("Pw");
+        registration.Params(2).SetAsInteger(1);
+        try {
+            registration.Execute();
+            QFAIL("a change stored with a warning counted as made");
+        } catch (const EMyError& e) {
+            QCOMPARE(e.ErrorCode, 1265);
+        }
+        connection.SetConnected(false);
+        QVERIFY(peer.Received().contains("set character_set_database=cp1251"));
     }
 };
 

@@ -35,9 +35,64 @@ QByteArray Greeting(const QByteArray& plugin, bool tls) {
     return g;
 }
 
-QByteArray Ok(quint16 warnings) {
-    QByteArray ok("\0\0\0\x02\0", 5);
-    return ok.append(char(warnings & 0xff)).append(char(warnings >> 8));
+QByteArray Two(quint16 value) {
+    return QByteArray(1, char(value & 0xff)) + char(value >> 8);
+}
+
+constexpr quint16 Autocommit = 0x0002;
+constexpr quint16 MoreResults = 0x0008;
+
+QByteArray Ok(quint16 warnings, quint8 affected = 0, quint16 status = Autocommit) {
+    return QByteArray(1, '\0') + char(affected) + '\0' + Two(status) + Two(warnings);
+}
+
+QByteArray LengthEncoded(const QByteArray& text) {
+    return char(text.size()) + text; // short texts only
+}
+
+// The packets of a result set of text columns, without PLUGIN_DEPRECATE_EOF: the count, each
+// column, EOF, the rows, EOF.
+QByteArrayList ResultSet(const QByteArrayList& columns, const QList<QByteArrayList>& rows,
+                         quint16 status) {
+    QByteArrayList packets{QByteArray(1, char(columns.size()))};
+    for (const QByteArray& name : columns)
+        packets.append(LengthEncoded("def") + LengthEncoded({}) + LengthEncoded({}) +
+                       LengthEncoded({}) + LengthEncoded(name) + LengthEncoded({}) + '\x0c' +
+                       Two(0xff) + QByteArray("\x00\x01\0\0\xfd\0\0\0\0\0", 10));
+    const QByteArray eof = QByteArray(1, '\xfe') + Two(0);
+    packets.append(eof + Two(Autocommit));
+    for (const QByteArrayList& row : rows) {
+        QByteArray cells;
+        for (const QByteArray& cell : row)
+            cells += LengthEncoded(cell);
+        packets.append(cells);
+    }
+    packets.append(eof + Two(status));
+    return packets;
+}
+
+// The answers to one request, statement by statement, as MySQL 8.4 gives them: the session's
+// character set when asked, its warnings, one changed row for a change; every other statement
+// succeeds. Each carries `warnings`.
+QByteArrayList Answers(const QByteArray& request, quint16 warnings) {
+    QByteArrayList statements;
+    for (const QByteArray& statement : request.split(';'))
+        if (!statement.trimmed().isEmpty())
+            statements.append(statement.trimmed().toLower());
+    QByteArrayList packets;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const quint16 status = Autocommit | (i + 1 < statements.size() ? MoreResults : 0);
+        const QByteArray& statement = statements[i];
+        if (statement.startsWith("select @@character_set_client"))
+            packets += ResultSet({"@@character_set_client"}, {{"cp1251"}}, status);
+        else if (statement.startsWith("show warnings"))
+            packets +=
+                ResultSet({"Level", "Code", "Message"},
+                          {{"Warning", "1265", "Data truncated for column 'prs_login'"}}, status);
+        else
+            packets.append(Ok(warnings, statement.startsWith("update") ? 1 : 0, status));
+    }
+    return packets.isEmpty() ? QByteArrayList{Ok(warnings)} : packets;
 }
 
 // The authentication data of the client's answer to the greeting: after the NUL-terminated user
@@ -215,8 +270,9 @@ void Mysql8Peer::Serve(int client) {
     }
     if (!reply(accepted ? Ok(0) : AccessDenied()) || !accepted)
         return;
-    // Every statement succeeds, with the warnings asked for, until the client quits.
+    // Every request is answered until the client quits.
     while (channel.Read(payload, sequence) && !payload.startsWith('\x01'))
-        if (!reply(Ok(script.warnings)))
-            return;
+        for (const QByteArray& packet : Answers(payload.mid(1), script.warnings))
+            if (!reply(packet))
+                return;
 }

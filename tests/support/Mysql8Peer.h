@@ -3,8 +3,8 @@
 // A MySQL 8.4-like server on the loopback network of the test run, for the login methods
 // MariaDB does not have: caching_sha2_password (fast path, or the request for full
 // authentication), sha256_password, a switch to another method; TLS on request. Received() is
-// every byte the client sent, read inside TLS once TLS is set up; after the login every statement
-// is answered with OK.
+// every byte the client sent, read inside TLS once TLS is set up. After the login it answers
+// statements as MySQL 8.4 would the ones this program sends.
 
 #include "RsaKey.h"
 #include "WirePeers.h"
@@ -20,7 +20,7 @@ struct Mysql8Script {
     // under the server's key must prove it, or the login is refused with 1045.
     QByteArray password;
     const RsaKey* serverKey = nullptr; // handed over on request, and decrypts
-    quint16 warnings = 0;              // in the OK packet of every statement
+    quint16 warnings = 0;              // with every statement's answer
 };
 
 class Mysql8Peer : public WirePeer {
