@@ -17,13 +17,12 @@
 // Why not Connector/C's own caching_sha2_password and sha256_password: measured with Debian 12's
 // libmariadb3 (3.3, 10.11.19) against a MySQL 8.4-like peer that records the client's bytes, with
 // this program's options (MYSQL_OPT_SSL_ENFORCE on), at "perform full authentication" (0x01 0x04):
-// - plain TCP, no key pinned: the password goes out in clear ("<password>\0"), also with
-//   MYSQL_SERVER_PUBLIC_KEY set; the enforce option alone makes the plugin take the connection for
-//   TLS. Without that option it asks the server for its key (0x02) and sends 256 bytes encrypted
-//   under whatever key comes back, unchecked.
+// - plain TCP: the password in clear ("<password>\0"), with or without MYSQL_SERVER_PUBLIC_KEY;
+//   the enforce option alone makes the plugin take the connection for TLS. With the option off it
+//   asks the server for its key (0x02) and sends 256 bytes encrypted under whatever key comes
+//   back, unchecked (under the pinned key when one is set).
 // - TLS, certificate unchecked: the password in clear inside it, key pinned or not.
-// - the server answering the scramble with an OK packet instead of 0x01 0x03: the password in
-//   clear all the same.
+// - sha256_password without a pinned key: asks for the server's key (0x01) and encrypts under it.
 // So the methods below replace the library's under the same names (mysql_client_register_plugin,
 // before the library would load its own from its plugin folder): the fast path, a scramble of
 // the password, on every connection; the password itself only inside TLS whose certificate was
