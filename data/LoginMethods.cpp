@@ -130,8 +130,8 @@ int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
         return CR_ERROR;
     QByteArray password = Password(mysql);
     const auto wipe = qScopeGuard([&] { WipeSecret(password); });
-    if (password.isEmpty()) // the server takes an empty answer for an empty password
-        return Write(vio, {});
+    if (password.isEmpty()) // a lone NUL for an empty password, as sha256_password's
+        return Write(vio, QByteArray(1, '\0'));
     if (Write(vio, FastScramble(password, nonce)) != CR_OK)
         return CR_ERROR;
     unsigned char* packet = nullptr;
