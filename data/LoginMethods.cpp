@@ -10,7 +10,6 @@
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
 
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -141,10 +140,7 @@ int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
         return CR_OK;
     if (length == 1 && packet[0] == PerformFullAuthentication)
         return SendPassword(vio, mysql, nonce, EMyError::FullAuthRefusal);
-    // An OK packet in place of the fast path's answer: the server let us in on the scramble.
-    if (length > 1 && packet[0] == 0)
-        return CR_OK_HANDSHAKE_COMPLETE;
-    return CR_ERROR;
+    return CR_ERROR; // no answer of caching_sha2_password's
 }
 
 int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
