@@ -92,6 +92,12 @@ bool VerifiedTls(MYSQL* mysql) {
     return mysql_get_optionv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify) == 0 && verify;
 }
 
+// Inside TLS now, or from the first write on: the library sets TLS up then whenever the server
+// offers it (MYSQL_OPT_SSL_ENFORCE).
+bool InTls(MYSQL* mysql) {
+    return mysql_get_ssl_cipher(mysql) || (mysql->server_capabilities & CLIENT_SSL);
+}
+
 const char* PinnedKey(MYSQL* mysql) {
     const char* path = nullptr;
     return mysql_get_optionv(mysql, MYSQL_SERVER_PUBLIC_KEY, &path) == 0 && path && *path ? path
@@ -111,7 +117,7 @@ int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, i
     const char* key = PinnedKey(mysql);
     if (!key)
         return Refuse(method, "нет ни проверенного TLS, ни закреплённого открытого ключа сервера");
-    if (mysql_get_ssl_cipher(mysql))
+    if (InTls(mysql))
         return Refuse(method, "открытый ключ сервера закреплён, но сервер включил TLS, а его "
                               "сертификат не проверяется; внутри TLS сервер принимает пароль "
                               "только открытым текстом");

@@ -76,10 +76,9 @@ private slots:
             << sha256 << QByteArray() << false << true << Policy::Verified << 0 << Sent::InsideTls;
         QTest::newRow("sha256_password, plain, key pinned")
             << sha256 << QByteArray() << false << false << Policy::Pinned << 0 << Sent::Sealed;
-        // TLS comes up only as the first word goes out, sealed already: the server, reading it
-        // as the password inside TLS, refuses.
         QTest::newRow("sha256_password, unverified TLS, key pinned")
-            << sha256 << QByteArray() << false << true << Policy::Pinned << 1045 << Sent::Sealed;
+            << sha256 << QByteArray() << false << true << Policy::Pinned << sha256Refused
+            << Sent::Nothing;
         QTest::newRow("switch to sha256_password")
             << sha2 << sha256 << false << false << Policy::None << sha256Refused << Sent::Nothing;
         QTest::newRow("switch to mysql_clear_password, verified TLS")
