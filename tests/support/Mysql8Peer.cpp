@@ -16,14 +16,17 @@ namespace {
 
 constexpr quint16 ClientSsl = 0x0800;
 
+QByteArray Two(quint16 value) {
+    return QByteArray(1, char(value & 0xff)) + char(value >> 8);
+}
+
 QByteArray Greeting(const QByteArray& plugin, bool tls) {
     QByteArray g;
     g.append(char(10)).append("8.4.3").append('\0');
     g.append("\x07\0\0\0", 4); // thread id
     g.append(Mysql8Peer::Scramble().left(8)).append('\0');
     // LONG_PASSWORD LONG_FLAG PROTOCOL_41 TRANSACTIONS SECURE_CONNECTION, TLS when offered
-    const quint16 lower = 0xa205 | (tls ? ClientSsl : 0);
-    g.append(char(lower & 0xff)).append(char(lower >> 8));
+    g.append(Two(0xa205 | (tls ? ClientSsl : 0)));
     g.append(char(255));   // utf8mb4_0900_ai_ci
     g.append("\x02\0", 2); // autocommit
     g.append("\x2b\0", 2); // MULTI_STATEMENTS MULTI_RESULTS PLUGIN_AUTH
@@ -33,10 +36,6 @@ QByteArray Greeting(const QByteArray& plugin, bool tls) {
     g.append(Mysql8Peer::Scramble().mid(8)).append('\0');
     g.append(plugin).append('\0');
     return g;
-}
-
-QByteArray Two(quint16 value) {
-    return QByteArray(1, char(value & 0xff)) + char(value >> 8);
 }
 
 constexpr quint16 Autocommit = 0x0002;
@@ -50,7 +49,7 @@ QByteArray LengthEncoded(const QByteArray& text) {
     return char(text.size()) + text; // short texts only
 }
 
-// The packets of a result set of text columns, without PLUGIN_DEPRECATE_EOF: the count, each
+// The packets of a result set of text columns, without CLIENT_DEPRECATE_EOF: the count, each
 // column, EOF, the rows, EOF.
 QByteArrayList ResultSet(const QByteArrayList& columns, const QList<QByteArrayList>& rows,
                          quint16 status) {
