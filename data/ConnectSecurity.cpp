@@ -7,6 +7,18 @@
 
 #include <mysql.h>
 
+namespace {
+
+// Connector/C 3.3 keeps its copy of the path past mysql_close: ReleaseConnectSecurity frees it
+// after a login that connected; after one that failed the library has let go of it unfreed
+// (found by LeakSanitizer, which is told of it in scripts/lsan.supp by this function's name).
+void PinServerKey(MYSQL* handle, const QString& path) {
+    SetConnectOption(handle, MYSQL_SERVER_PUBLIC_KEY, path.toLocal8Bit().constData(),
+                     "MYSQL_SERVER_PUBLIC_KEY");
+}
+
+} // namespace
+
 void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
     // Only methods that never let the password out unprotected: mysql_native_password answers
     // with a scramble, client_ed25519 with a signature; caching_sha2_password, sha256_password,
@@ -22,9 +34,7 @@ void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
                      "mysql_clear_password,dialog",
                      "MARIADB_OPT_RESTRICTED_AUTH");
     if (!policy.ServerPublicKey.isEmpty())
-        SetConnectOption(handle, MYSQL_SERVER_PUBLIC_KEY,
-                         policy.ServerPublicKey.toLocal8Bit().constData(),
-                         "MYSQL_SERVER_PUBLIC_KEY");
+        PinServerKey(handle, policy.ServerPublicKey);
     if (!policy.Required())
         return;
     // TLS is already demanded (MYSQL_OPT_SSL_ENFORCE); verification makes a server without TLS,
@@ -39,4 +49,10 @@ void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
                          "MYSQL_OPT_SSL_CAPATH");
     SetConnectOption(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify,
                      "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
+}
+
+void ReleaseConnectSecurity(MYSQL* handle) {
+    // Setting the pinned key to none frees the library's copy; only a reconnect, never made,
+    // would need it again.
+    mysql_optionsv(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
 }

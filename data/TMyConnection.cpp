@@ -221,6 +221,7 @@ void TMyConnection::SetConnected(bool value) {
                                             job->password.constData(), nullptr, job->port, nullptr,
                                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
         job->refusal = TakeLoginRefusal();
+        ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
         WipeSecret(h->passwd);
         WipeSecret(job->password);

@@ -45,17 +45,20 @@ public:
 
 } // namespace
 
-// Every option the program sets takes one value argument.
+// Every option the program sets takes one value argument; the library itself adds connect
+// attributes, a name and a value, while it connects.
 extern "C" int mysql_optionsv(MYSQL* handle, enum mysql_option option, ...) {
     va_list values;
     va_start(values, option);
     const void* value = va_arg(values, const void*);
+    const void* second =
+        option == MYSQL_OPT_CONNECT_ATTR_ADD ? va_arg(values, const void*) : nullptr;
     va_end(values);
     if (option == refusedOption)
         return 1;
     using Real = int (*)(MYSQL*, enum mysql_option, ...);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mysql_optionsv"));
-    return real(handle, option, value);
+    return second ? real(handle, option, value, second) : real(handle, option, value);
 }
 
 class ConnectOptionTest : public QObject {
