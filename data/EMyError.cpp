@@ -19,6 +19,18 @@ bool EMyError::AuthMethodRefused() const {
     return ErrorCode == CR_PLUGIN_NOT_ALLOWED;
 }
 
+bool EMyError::ClearTextRefused() const {
+    return ErrorCode == ClearTextRefusal;
+}
+
+bool EMyError::Sha256Refused() const {
+    return ErrorCode == Sha256Refusal;
+}
+
+bool EMyError::FullAuthRefused() const {
+    return ErrorCode == FullAuthRefusal;
+}
+
 bool EMyError::IsLost(int errorCode) {
     switch (errorCode) {
     case CR_SERVER_GONE_ERROR:

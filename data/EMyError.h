@@ -16,13 +16,22 @@ public:
     // character set cannot hold, an unknown field or parameter, a closed query, a connection
     // busy with another call, a connect option the client library did not take.
     static constexpr int Unsent = 0;
+    // This layer's login methods (LoginMethods) refused to let the password out: the server
+    // asked for mysql_clear_password or dialog; for sha256_password, or for caching_sha2_password's
+    // full authentication, with no protected way to send it. Nothing of the password was sent.
+    static constexpr int ClearTextRefusal = -1;
+    static constexpr int Sha256Refusal = -2;
+    static constexpr int FullAuthRefusal = -3;
 
     // What the actions tell apart, decided from the number here and nowhere else.
     bool NotSent() const { return ErrorCode == Unsent; }
     bool AccessDenied() const;      // the user name or password was refused
     bool Unreachable() const;       // no server answered at that host and port
     bool TlsRefused() const;        // no protected connection as required; nothing was sent
-    bool AuthMethodRefused() const; // the server asked for a method that would expose the password
+    bool AuthMethodRefused() const; // the server asked for a method this program does not use
+    bool ClearTextRefused() const;  // the server asked for the password in clear
+    bool Sha256Refused() const;     // sha256_password with no protected way for the password
+    bool FullAuthRefused() const;   // caching_sha2_password's full authentication, the same
     // The connection is gone (dropped, broken off, killed, a wait expired or abandoned); it has
     // been closed and Lost() emitted.
     bool Lost() const { return IsLost(ErrorCode); }

@@ -3,6 +3,7 @@
 #include "ConnectOption.h"
 #include "ConnectSecurity.h"
 #include "EMyError.h"
+#include "LoginMethods.h"
 #include "SecretWipe.h"
 #include "SocketOptions.h"
 
@@ -65,6 +66,7 @@ struct ConnectJob {
     unsigned port = 0;
     unsigned deadPeer = 30;
     bool connected = false;
+    LoginRefusal refusal;
 };
 
 namespace {
@@ -212,11 +214,14 @@ void TMyConnection::SetConnected(bool value) {
     job->deadPeer = DeadPeerTimeout;
     const ServerCalls::Ending ending = d->calls.Connect([job] {
         MYSQL* h = job->handle.get();
+        TakeLoginRefusal(); // none left from an earlier attempt on this thread
         // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
         // were.
         job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
                                             job->password.constData(), nullptr, job->port, nullptr,
                                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+        job->refusal = TakeLoginRefusal();
+        ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
         WipeSecret(h->passwd);
         WipeSecret(job->password);
@@ -227,6 +232,8 @@ void TMyConnection::SetConnected(bool value) {
         ending.RaiseWaiterFailure();
         throw EMyError(CR_SERVER_LOST, "Подключение к серверу прервано");
     }
+    if (!job->connected && job->refusal.code != 0)
+        throw EMyError(job->refusal.code, job->refusal.reason);
     if (!job->connected) {
         const int error = static_cast<int>(mysql_errno(job->handle.get()));
         const char* message = mysql_error(job->handle.get());

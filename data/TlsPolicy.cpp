@@ -1,5 +1,7 @@
 #include "TlsPolicy.h"
 
+#include "ServerKey.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,13 +51,14 @@ TlsPolicy TlsPolicy::Read(const QString& path) {
             Refuse(path, where + QStringLiteral("ожидается «параметр = путь»"));
         const QByteArray key = line.left(equals).trimmed();
         const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        QString* target = key == "ssl-ca"       ? &policy.CaFile
-                          : key == "ssl-capath" ? &policy.CaPath
-                                                : nullptr;
+        QString* target = key == "ssl-ca"              ? &policy.CaFile
+                          : key == "ssl-capath"        ? &policy.CaPath
+                          : key == "server-public-key" ? &policy.ServerPublicKey
+                                                       : nullptr;
         if (!target)
             Refuse(path,
-                   where + QStringLiteral("неизвестный параметр «%1» (допустимы только ssl-ca "
-                                          "и ssl-capath)")
+                   where + QStringLiteral("неизвестный параметр «%1» (допустимы только ssl-ca, "
+                                          "ssl-capath и server-public-key)")
                                .arg(QString::fromUtf8(key)));
         if (!target->isEmpty())
             Refuse(path,
@@ -64,9 +67,13 @@ TlsPolicy TlsPolicy::Read(const QString& path) {
         // A relative path would depend on the folder the program happens to start in.
         if (!QDir::isAbsolutePath(value) || value.contains(QChar(0)))
             Refuse(path, where + QStringLiteral("нужен абсолютный путь"));
+        if (target == &policy.ServerPublicKey && !ServerKey::Usable(value))
+            Refuse(path, where + QStringLiteral("в файле «%1» нет открытого ключа RSA в формате "
+                                                "PEM, или он не читается")
+                                     .arg(value));
         *target = value;
     }
-    if (!policy.Required())
-        Refuse(path, QStringLiteral("не указан ни ssl-ca, ни ssl-capath"));
+    if (!policy.Required() && policy.ServerPublicKey.isEmpty())
+        Refuse(path, QStringLiteral("не указан ни ssl-ca, ни ssl-capath, ни server-public-key"));
     return policy;
 }

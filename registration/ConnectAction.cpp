@@ -62,10 +62,32 @@ void TForm1::RzButton2Click() {
                                           "сервером. Пароль не отправлен! (%1)")
                                .arg(QString::fromUtf8(e.what())),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ClearTextRefused())
+            ShowMessageBox(owner,
+                           QStringLiteral("Сервер потребовал передать пароль открытым текстом "
+                                          "(mysql_clear_password или dialog). Пароль не "
+                                          "отправлен!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.Sha256Refused() || e.FullAuthRefused())
+            ShowMessageBox(owner,
+                           (e.Sha256Refused()
+                                ? QStringLiteral("Учётная запись входит способом sha256_password, "
+                                                 "при котором передаётся сам пароль, ")
+                                : QStringLiteral("Сервер MySQL запросил полную проверку пароля "
+                                                 "(caching_sha2_password: пароля ещё нет в его "
+                                                 "кэше — после перезапуска сервера, для новой "
+                                                 "учётной записи или нового пароля), ")) +
+                               QStringLiteral("а передать пароль защищённо нельзя: %1. Пароль "
+                                              "не отправлен! Администратору: потребовать "
+                                              "проверенный TLS или закрепить открытый ключ "
+                                              "сервера (server-public-key), см. раздел README "
+                                              "«Как потребовать проверенный TLS».")
+                                   .arg(QString::fromUtf8(e.what())),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
         else if (e.AuthMethodRefused())
             ShowMessageBox(owner,
-                           QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
-                                          "Пароль не отправлен!"),
+                           QStringLiteral("Сервер потребовал способ входа, которым программа не "
+                                          "пользуется. Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         // Lost after the attempt began: told by the default handler.
         else if (e.Lost())

@@ -85,6 +85,7 @@ private slots:
             {"MYSQL_OPT_SSL_CA", MYSQL_OPT_SSL_CA, true},
             {"MYSQL_OPT_SSL_CAPATH", MYSQL_OPT_SSL_CAPATH, true},
             {"MYSQL_OPT_SSL_VERIFY_SERVER_CERT", MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true},
+            {"MYSQL_SERVER_PUBLIC_KEY", MYSQL_SERVER_PUBLIC_KEY, true},
         };
         for (const Case& c : cases)
             QTest::newRow(c.name) << int(c.option) << c.tlsRequired;
@@ -100,7 +101,8 @@ private slots:
         connection.Username = TestDb::User();
         connection.Password = TestDb::Password();
         connection.Tls =
-            tlsRequired ? TlsPolicy{TestDb::TlsCaFile(), TestDb::TlsCaPath()} : TlsPolicy{};
+            tlsRequired ? TlsPolicy{TestDb::TlsCaFile(), TestDb::TlsCaPath(), "/etc/server-key.pem"}
+                        : TlsPolicy{};
         refusedOption = option;
         try {
             connection.SetConnected(true);

@@ -24,6 +24,12 @@ private slots:
         QTest::newRow("protocol error") << CR_MALFORMED_PACKET << false << false << false;
         QTest::newRow("Connector/C's own read failure")
             << CR_ERR_NET_READ << false << false << false;
+        QTest::newRow("login method refused here, clear text")
+            << EMyError::ClearTextRefusal << false << false << false;
+        QTest::newRow("login method refused here, sha256_password")
+            << EMyError::Sha256Refusal << false << false << false;
+        QTest::newRow("login method refused here, full authentication")
+            << EMyError::FullAuthRefusal << false << false << false;
     }
     void classes() {
         QFETCH(int, code);

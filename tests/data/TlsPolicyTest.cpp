@@ -2,6 +2,8 @@
 // instead of being guessed at.
 #include "TlsPolicy.h"
 
+#include "RsaKey.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +13,8 @@ class TlsPolicyTest : public QObject {
 private slots:
     void read_data();
     void read();
+    void serverPublicKey_data();
+    void serverPublicKey();
 };
 
 void TlsPolicyTest::read_data() {
@@ -89,6 +93,48 @@ void TlsPolicyTest::read() {
         const QString message = QString::fromUtf8(error.what());
         QVERIFY(message.contains(path));
         QVERIFY(message.endsWith("Соединение не установлено"));
+    }
+}
+
+// The pinned MySQL server key: one absolute path to a readable RSA public key in PEM. In the
+// contents, KEY stands for such a file, TEXT for a file of text.
+void TlsPolicyTest::serverPublicKey_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("key alone") << QByteArray("server-public-key = KEY\n") << false;
+    QTest::newRow("key beside a CA")
+        << QByteArray("ssl-ca=/a/ca.pem\nserver-public-key=KEY\n") << false;
+    QTest::newRow("named twice") << QByteArray("server-public-key=KEY\nserver-public-key=KEY\n")
+                                 << true;
+    QTest::newRow("relative path") << QByteArray("server-public-key = key.pem\n") << true;
+    QTest::newRow("no such file") << QByteArray("server-public-key = KEY.gone\n") << true;
+    QTest::newRow("text") << QByteArray("server-public-key = TEXT\n") << true;
+    QTest::newRow("empty value") << QByteArray("server-public-key =\n") << true;
+}
+
+void TlsPolicyTest::serverPublicKey() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString key = dir.filePath("server-key.pem");
+    QVERIFY(RsaKey().WritePublic(key));
+    QFile text(dir.filePath("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a key\n") > 0);
+    text.close();
+    const QString path = dir.filePath("tls.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content.replace("KEY", key.toUtf8()).replace("TEXT", text.fileName().toUtf8()));
+    file.close();
+    try {
+        const TlsPolicy policy = TlsPolicy::Read(path);
+        QVERIFY2(!refused, "read as a policy");
+        QCOMPARE(policy.ServerPublicKey, key);
+        QCOMPARE(policy.Required(), !policy.CaFile.isEmpty());
+    } catch (const ETlsPolicyError& error) {
+        QVERIFY2(refused, error.what());
+        QVERIFY(QString::fromUtf8(error.what()).endsWith("Соединение не установлено"));
     }
 }
 

@@ -24,14 +24,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-QByteArray Packet(quint8 sequence, const QByteArray& payload) {
-    QByteArray packet;
-    const auto size = quint32(payload.size());
-    packet.append(char(size & 0xff)).append(char((size >> 8) & 0xff)).append(char(size >> 16));
-    packet.append(char(sequence));
-    return packet + payload;
-}
-
 QByteArray Greeting(const QByteArray& plugin) {
     const QByteArray scramble = "0123456789abcdefghij"; // 20 bytes
     QByteArray g;
@@ -57,6 +49,14 @@ qsizetype CapabilityOffset(const QByteArray& payload) {
 }
 
 } // namespace
+
+QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
+    QByteArray packet;
+    const auto size = quint32(payload.size());
+    packet.append(char(size & 0xff)).append(char((size >> 8) & 0xff)).append(char(size >> 16));
+    packet.append(char(sequence));
+    return packet + payload;
+}
 
 WirePeer::WirePeer(const char* address) {
     if (pipe(stopPipe) != 0)
@@ -156,17 +156,18 @@ FakeMysqlServer::~FakeMysqlServer() {
 
 void FakeMysqlServer::Serve(int client) {
     QByteArray answer;
-    if (!WriteAll(client, Packet(0, Greeting(greetingPlugin))) || !ReadPacket(client, answer, true))
+    if (!WriteAll(client, WirePacket(0, Greeting(greetingPlugin))) ||
+        !ReadPacket(client, answer, true))
         return;
     if (!switchPlugin.isEmpty()) {
         QByteArray request("\xfe", 1);
         request.append(switchPlugin).append('\0').append("0123456789abcdefghij").append('\0');
-        if (!WriteAll(client, Packet(quint8(answer[3]) + 1, request)) ||
+        if (!WriteAll(client, WirePacket(quint8(answer[3]) + 1, request)) ||
             !ReadPacket(client, answer, true))
             return;
     }
     // Whatever came, it is taken: a client that sent its password is let in.
-    if (WriteAll(client, Packet(quint8(answer[3]) + 1, QByteArray("\0\0\0\x02\0\0\0", 7))))
+    if (WriteAll(client, WirePacket(quint8(answer[3]) + 1, QByteArray("\0\0\0\x02\0\0\0", 7))))
         DrainClient(client);
 }
 

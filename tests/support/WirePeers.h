@@ -8,6 +8,9 @@
 
 #include <thread>
 
+// One protocol packet: the payload's length and sequence number in front of it.
+QByteArray WirePacket(quint8 sequence, const QByteArray& payload);
+
 class WirePeer {
 public:
     WirePeer(const WirePeer&) = delete;
