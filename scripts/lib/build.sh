@@ -1,35 +1,32 @@
 # shellcheck shell=bash
 # scripts/lib/build.sh, sourced by the scripts that build:
-#   orvalin_build DIR [CMAKE OPTIONS...] [-- TARGETS...]
-#       builds TARGETS (all by default) in DIR. A DIR configured with exactly these options is
-#       built on incrementally; otherwise (no build yet, other options) it is made afresh.
+#   orvalin_build DIR [CMAKE OPTIONS...]
+#       builds DIR. A DIR configured with exactly these options is built on incrementally;
+#       otherwise (no build yet, other options) it is made afresh.
 #   orvalin_release_options DIR
-#       puts in release_options the options of the program as the package ships it, built in DIR: Debian's
-#       own flags (dpkg-buildflags, hardening=+all), with the source and build folders kept out
-#       of the binary, so that the same sources give the same bytes wherever they are built.
+#       puts in release_options the options of the program as the package ships it, built in
+#       DIR: Debian's own flags (dpkg-buildflags, hardening=+all), with the source and build
+#       folders kept out of the binary, so that the same sources give the same bytes wherever
+#       they are built.
 
 orvalin_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 orvalin_build() {
     local dir=$1
     shift
-    local options=() targets=()
-    while [[ $# -gt 0 && $1 != -- ]]; do options+=("$1") && shift; done
-    [[ $# -gt 0 ]] && shift && targets=("$@")
-    local stamp=$dir/orvalin-configure-options
-    local wanted
-    wanted=$(printf '%s\n' "${options[@]}")
-    if [[ ! -e $dir/CMakeCache.txt || ! -e $stamp || $(<"$stamp") != "$wanted" ]]; then
+    local stamp=$dir/orvalin-configure-options wanted
+    wanted=$(printf '%s\n' "$@")
+    if [[ ! -e $dir/CMakeCache.txt || $(cat "$stamp" 2>/dev/null) != "$wanted" ]]; then
         rm -rf "$dir"
-        cmake -S "$orvalin_source" -B "$dir" -G Ninja "${options[@]}" >/dev/null || return 1
+        cmake -S "$orvalin_source" -B "$dir" -G Ninja "$@" >/dev/null || return 1
         printf '%s\n' "$wanted" >"$stamp"
     fi
-    cmake --build "$dir" -j "${ORVALIN_BUILD_JOBS:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}
+    cmake --build "$dir" -j "${ORVALIN_BUILD_JOBS:-$(nproc)}"
 }
 
 orvalin_release_options() {
     local dir cppflags cxxflags ldflags
-    dir=$(mkdir -p "$1" && cd "$1" && pwd)
+    dir=$(realpath -m "$1")
     # fixfilepath maps the folder dpkg-buildflags runs in: the source folder.
     cppflags=$(cd "$orvalin_source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
     cxxflags=$(cd "$orvalin_source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
