@@ -4,7 +4,7 @@
 
 #include "ClusterBed.h"
 
-#include "../directory/DirectoryFixture.h"
+#include "DirectoryFixture.h"
 #include "FormFixture.h"
 #include "TLabeledEdit.h"
 

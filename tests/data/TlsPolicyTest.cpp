@@ -56,6 +56,20 @@ void TlsPolicyTest::read_data() {
     for (const auto& [name, content] : refusedContents)
         QTest::newRow(name) << "file" << QByteArray(content) << true << ""
                             << "";
+    // The package's commented example: as shipped it names no CA, so a copy left as it is
+    // refuses; with either line uncommented it reads as that CA.
+    QFile example(ORVALIN_SOURCE_DIR "/packaging/tls.conf.example");
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QByteArray shipped = example.readAll();
+    QTest::newRow("the package's example as shipped") << "file" << shipped << true << ""
+                                                      << "";
+    QTest::newRow("the example, its ssl-ca line uncommented")
+        << "file" << QByteArray(shipped).replace("\n#ssl-ca =", "\nssl-ca =") << false
+        << "/etc/orvalin-registrator/site-ca.pem"
+        << "";
+    QTest::newRow("the example, its ssl-capath line uncommented")
+        << "file" << QByteArray(shipped).replace("\n#ssl-capath =", "\nssl-capath =") << false << ""
+        << "/etc/orvalin-registrator/ca";
     QTest::newRow("link to nowhere") << "link" << QByteArray() << true << ""
                                      << "";
     QTest::newRow("folder in its place") << "folder" << QByteArray() << true << ""

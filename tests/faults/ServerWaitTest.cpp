@@ -3,7 +3,7 @@
 // closing ends the wait at once, and the main window is ready to connect again. A private pair of
 // servers is started for this test alone.
 
-#include "../directory/DirectoryFixture.h"
+#include "DirectoryFixture.h"
 #include "FormFixture.h"
 #include "LiveWait.h"
 #include "PrivateServers.h"
@@ -394,6 +394,7 @@ private slots:
     }
     void droppedPackets() {
         QFETCH(bool, esc);
+        form->MyConnection1->DeadPeerTimeout = 3;
         ConnectAndPickAnna();
         MessageBoxRecorder boxes;
         std::optional<DroppedPort> dropped(std::in_place, TestDb::Port());
