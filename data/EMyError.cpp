@@ -19,7 +19,22 @@ bool EMyError::AuthMethodRefused() const {
     return ErrorCode == CR_PLUGIN_NOT_ALLOWED;
 }
 
+bool EMyError::IsDamaged(int errorCode) {
+    switch (errorCode) {
+    case CR_UNKNOWN_ERROR: // Connector/C's word for a row that does not fit its packet
+    case CR_SERVER_HANDSHAKE_ERR:
+    case CR_COMMANDS_OUT_OF_SYNC:
+    case CR_NET_PACKET_TOO_LARGE:
+    case CR_MALFORMED_PACKET:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool EMyError::IsLost(int errorCode) {
+    if (IsDamaged(errorCode))
+        return true;
     switch (errorCode) {
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
@@ -32,7 +47,7 @@ bool EMyError::IsLost(int errorCode) {
 }
 
 bool EMyError::MayHaveRun() const {
-    return ErrorCode == CR_SERVER_LOST;
+    return ErrorCode == CR_SERVER_LOST || Damaged();
 }
 
 bool EMyError::RefusedByServer() const {

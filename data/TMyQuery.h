@@ -36,6 +36,9 @@ public:
 
     TMyConnection* Connection = nullptr;
     QStringList SQL; // joined by line breaks into one statement text
+    // When set, a listing whose columns are not these (in this order, any case) is a damaged
+    // answer: the connection is closed and nothing of it is kept.
+    QStringList ExpectedColumns;
 
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL

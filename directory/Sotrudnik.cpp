@@ -111,6 +111,9 @@ void TForm5::FormCreate() {
     PersonQuery->Connection = connection;
     PersonQuery->SQL.clear();
     PersonQuery->SQL.append(PersonTable::DirectoryListing(schemaName()));
+    // The grid reads them by position.
+    PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
+                                    QStringLiteral("prs_position"), QStringLiteral("prs_login")};
     {
         BusyCursor busy;
         PersonQuery->Open();
