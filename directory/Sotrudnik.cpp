@@ -110,7 +110,8 @@ void TForm5::FormCreate() {
     DBGridEh1->SetDataSource(PersonSource.get());
     PersonQuery->Connection = connection;
     PersonQuery->SQL.clear();
-    PersonQuery->SQL.append(PersonTable::DirectoryListing(schemaName()));
+    listedSchema = schemaName();
+    PersonQuery->SQL.append(PersonTable::DirectoryListing(listedSchema));
     // The grid reads them by position.
     PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
                                     QStringLiteral("prs_position"), QStringLiteral("prs_login")};

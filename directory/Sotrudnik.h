@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 class QStyleOptionViewItem;
@@ -47,6 +48,11 @@ protected:
 
 private:
     void ReleaseListing();
+    // The schema named when the listing was read, unless the DB box names another now: its
+    // prs_ids are rows of that schema only. Otherwise says so (under `caption`) and returns null.
+    std::optional<QString> ListedSchema(const QString& caption);
+
+    QString listedSchema; // the DB box's text when the listing was built
 
     TMyConnection* connection;                   // the main window's connection
     std::function<QString()> schemaName;         // the main window's DB box
