@@ -56,6 +56,11 @@ bool EMyError::RefusedByServer() const {
     return ErrorCode >= ER_ERROR_FIRST && !client && !Lost();
 }
 
+bool EMyError::InUse() const {
+    return ErrorCode == ER_ROW_IS_REFERENCED || ErrorCode == ER_ROW_IS_REFERENCED_2 ||
+           ErrorCode == ER_SIGNAL_EXCEPTION;
+}
+
 bool EMyError::UnreachableAtConnect(int clientError) {
     switch (clientError) {
     case CR_SOCKET_CREATE_ERROR:

@@ -34,6 +34,9 @@ public:
     // The server's own refusal of a statement (a key, a trigger, a missing right), as opposed to
     // the client's failures, this layer's and a connection the server killed.
     bool RefusedByServer() const;
+    // The server kept the row because something needs it: another table refers to it, or a
+    // trigger refused with SIGNAL. Not a missing right or a read-only server.
+    bool InUse() const;
 
     static bool IsLost(int errorCode);    // as Lost(), for a bare number
     static bool IsDamaged(int errorCode); // as Damaged(), for a bare number

@@ -50,9 +50,11 @@ bool ReportedCharset(MYSQL* h) {
 
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
-// server's own modes. Set once by the connect step itself, so no action pays a round trip for it.
+// server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
+// login. Set once by the connect step itself, so no action pays a round trip for it.
 constexpr char StrictSession[] =
-    "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')";
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
+    "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
 
 } // namespace
 

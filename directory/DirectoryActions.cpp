@@ -109,8 +109,9 @@ void TForm5::Button2Click() {
             }
         }
     } catch (const EMyError& e) {
-        // A lost connection is no record in use: it goes to the default handler like any other.
-        if (!e.RefusedByServer())
+        // A lost connection, a missing right or a read-only server is no record in use: the
+        // default handler tells it like any other failure.
+        if (!e.InUse())
             throw;
         ShowMessageBox(
             owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),

@@ -40,6 +40,22 @@ private slots:
         QCOMPARE(e.Damaged(),
                  code >= CR_MIN_ERROR && e.Lost() && e.MayHaveRun() && code != CR_SERVER_LOST);
     }
+
+    // Only what keeps the row because it is needed is told as a record in use.
+    void inUse_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << true;
+        QTest::newRow("foreign key, old number") << ER_ROW_IS_REFERENCED << true;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << true;
+        QTest::newRow("no DELETE right") << ER_TABLEACCESS_DENIED_ERROR << false;
+        QTest::newRow("read-only server") << ER_OPTION_PREVENTS_STATEMENT << false;
+        QTest::newRow("lost") << CR_SERVER_LOST << false;
+    }
+    void inUse() {
+        QFETCH(int, code);
+        QTEST(EMyError(code, "message").InUse(), "inUse");
+    }
 };
 
 QTEST_APPLESS_MAIN(ErrorClassTest)
