@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DBGridEh.h"
 #include "EMyError.h"
+#include "Exceptions.h"
 #include "MessageBox.h"
 #include "PersonTable.h"
 #include "TLabeledEdit.h"
@@ -14,6 +15,15 @@ const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибк�
 const QString AdditionErrorCaption = QStringLiteral("Орвалин: ошибка добавления");
 
 } // namespace
+
+void TForm5::Write(TMyQuery& statement) {
+    try {
+        statement.Execute();
+    } catch (const EAbort&) {
+        WriteAbandoned = true;
+        throw;
+    }
+}
 
 std::optional<QString> TForm5::ListedSchema(const QString& caption) {
     if (schemaName() == listedSchema)
@@ -43,7 +53,7 @@ void TForm5::Button1Click() {
     insertion->Params(0).SetAsString(LabeledEdit1->text());
     insertion->Params(1).SetAsString(LabeledEdit2->text());
     BusyCursor busy;
-    insertion->Execute();
+    Write(*insertion);
     PersonQuery->Refresh();
 }
 
@@ -91,7 +101,7 @@ void TForm5::Button2Click() {
                                   Mb::OkCancel | Mb::IconQuestion | Mb::SystemModal) == Mb::IdOk) {
             {
                 BusyCursor busy;
-                deletion->Execute();
+                Write(*deletion);
                 if (deletion->RowsAffected() == 0) {
                     // Changed while the box was open: see whether he got a login or went.
                     check->Close();

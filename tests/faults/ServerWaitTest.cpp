@@ -385,6 +385,46 @@ private slots:
         QVERIFY(!form->MyConnection1->Connected());
     }
 
+    // Closing the directory (opened by "+") while its deletion waits: the wait ends, the directory
+    // closes, and the main window then says that the change may have reached the server.
+    void closingDirectoryDuringDeletion() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        boxes.boxes.clear();
+        const MessageBoxHandler record = SetMessageBoxHandler({});
+        SetMessageBoxHandler(
+            [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+                if (flags & Mb::IconQuestion)
+                    Stop();
+                return record(owner, text, caption, flags);
+            });
+        std::unique_ptr<WaitProbe> probe;
+        QTimer opened;
+        connect(&opened, &QTimer::timeout, this, [&] {
+            TForm5* directory = form->findChild<TForm5*>();
+            if (!directory || !directory->isVisible())
+                return;
+            opened.stop();
+            SelectName(*directory, "Андреева Анна");
+            probe = std::make_unique<WaitProbe>(
+                directory, [] {}, [directory] { directory->close(); });
+            directory->Button2->click();
+        });
+        opened.start(20);
+        form->RzButton4->click();
+        SetMessageBoxHandler(record);
+        QVERIFY(probe && probe->ended);
+        QVERIFY(form->findChild<TForm5*>() == nullptr || !form->findChild<TForm5*>()->isVisible());
+        boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 "Справочник закрыт во время ожидания ответа сервера. Соединение с сервером "
+                 "разорвано; подключитесь снова. Изменение могло дойти до сервера: проверьте его "
+                 "после подключения.");
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        VerifyNotConnected(*form);
+    }
+
     // Every packet to the server dropped on the way: Esc ends the wait at once; without Esc the
     // unacknowledged request gives up within the bound. The request never reached the server.
     void droppedPackets_data() {
