@@ -198,6 +198,18 @@ class ServerWaitTest : public QObject {
         QTRY_VERIFY(Stopped(servers.pid));
     }
     void Resume() { kill(servers.pid, SIGCONT); }
+    // Stops the server once a deletion is confirmed, the check before it answered; every box
+    // goes on to the handler returned, which the case puts back.
+    MessageBoxHandler StopOnConfirmation() {
+        const MessageBoxHandler record = SetMessageBoxHandler({});
+        SetMessageBoxHandler([this, record](QWidget* owner, const QString& text,
+                                            const QString& caption, unsigned flags) {
+            if (flags & Mb::IconQuestion)
+                Stop();
+            return record(owner, text, caption, flags);
+        });
+        return record;
+    }
 
     void ConnectAndPickAnna() {
         MessageBoxRecorder boxes;
@@ -266,14 +278,7 @@ private slots:
             Stop();
             form->RzButton1->click();
         } else {
-            // Stopped once the deletion is confirmed: the check before it has been answered.
-            const MessageBoxHandler record = SetMessageBoxHandler({});
-            SetMessageBoxHandler(
-                [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-                    if (flags & Mb::IconQuestion)
-                        Stop();
-                    return record(owner, text, caption, flags);
-                });
+            const MessageBoxHandler record = StopOnConfirmation();
             directory->Button2->click();
             SetMessageBoxHandler(record);
             boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
@@ -391,13 +396,7 @@ private slots:
         MessageBoxRecorder boxes;
         Connect(*form);
         boxes.boxes.clear();
-        const MessageBoxHandler record = SetMessageBoxHandler({});
-        SetMessageBoxHandler(
-            [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-                if (flags & Mb::IconQuestion)
-                    Stop();
-                return record(owner, text, caption, flags);
-            });
+        const MessageBoxHandler record = StopOnConfirmation();
         std::unique_ptr<WaitProbe> probe;
         QTimer opened;
         connect(&opened, &QTimer::timeout, this, [&] {
