@@ -3,6 +3,7 @@
 #include "ProcessHardening.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
+#include "Utf8Locale.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ int main(int, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
+    UseUtf8CharacterLocale();
     // The name only: a display name would be appended to every other window's title.
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalin-registrator-32.png")));
