@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TlsPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -20,19 +23,21 @@ void TlsPolicyTest::read_data() {
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<QString>("caPath");
 
+    // "@" stands for the test's folder, which holds the CA file ca.pem and the folder certs.
     QTest::newRow("no file: TLS as now") << "absent" << QByteArray() << false << ""
                                          << "";
-    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = /etc/site/ca.pem\n") << false
-                             << "/etc/site/ca.pem"
+    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = @/ca.pem\n") << false << "@/ca.pem"
                              << "";
     QTest::newRow("CA folder among comments")
-        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=/etc/site/certs  \n")
-        << false << ""
-        << "/etc/site/certs";
+        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=@/certs  \n") << false
+        << ""
+        << "@/certs";
     QTest::newRow("both, CRLF lines")
-        << "file" << QByteArray("ssl-ca=/a/ca.pem\r\nssl-capath=/a/certs\r\n") << false
-        << "/a/ca.pem"
-        << "/a/certs";
+        << "file" << QByteArray("ssl-ca=@/ca.pem\r\nssl-capath=@/certs\r\n") << false << "@/ca.pem"
+        << "@/certs";
+    QTest::newRow("byte-order mark")
+        << "file" << QByteArray("\xEF\xBB\xBFssl-ca = @/ca.pem\n") << false << "@/ca.pem"
+        << "";
 
     // Keys of the MySQL option files that would move the connection elsewhere or change how it
     // authenticates are not keys of this file.
@@ -48,9 +53,21 @@ void TlsPolicyTest::read_data() {
         {"empty value", "ssl-ca =\n"},
         {"nothing but comments", "# ssl-ca = /a/ca.pem\n"},
         {"empty file", ""},
+        {"control character", "ssl-ca = @/ca.pem\x1b\n"},
+        {"missing CA file", "ssl-ca = @/gone.pem\n"},
+        {"CA file that is a folder", "ssl-ca = @/certs\n"},
+        {"missing CA folder", "ssl-capath = @/gone\n"},
     };
     for (const auto& [name, content] : refusedContents)
         QTest::newRow(name) << "file" << QByteArray(content) << true << ""
+                            << "";
+    QTest::newRow("NUL in a path")
+        << "file" << QByteArray("ssl-ca = @/ca.pem\0x\n", 20) << true << ""
+        << "";
+    // Only root may have written it, and nothing but a regular file is opened.
+    const QByteArray good = "ssl-ca = @/ca.pem\n";
+    for (const char* kind : {"fifo", "another owner", "group-writable", "folder open to all"})
+        QTest::newRow(kind) << kind << good << true << ""
                             << "";
     QTest::newRow("link to nowhere") << "link" << QByteArray() << true << ""
                                      << "";
@@ -65,13 +82,36 @@ void TlsPolicyTest::read() {
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
 
-    QTemporaryDir dir;
+    // Not under /tmp, which anybody may write into.
+    QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
+    for (QFileInfo above(dir.path()); !above.isRoot();) {
+        above = QFileInfo(above.absolutePath());
+        if (above.ownerId() != 0 || (above.permissions() & (QFile::WriteGroup | QFile::WriteOther)))
+            QSKIP(qPrintable("the test's folder lies in one only root may write: " +
+                             above.filePath() + " is not"));
+    }
     const QString path = dir.filePath("tls.conf");
-    if (kind == "file") {
+    caFile.replace("@", dir.path());
+    caPath.replace("@", dir.path());
+    content.replace("@", QFile::encodeName(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir("certs"));
+    QFile ca(dir.filePath("ca.pem"));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    if (kind != "absent" && kind != "link" && kind != "folder" && kind != "fifo") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+    }
+    if (kind == "another owner" && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        QSKIP("no other user to give the file to");
+    if (kind == "group-writable")
+        QVERIFY(chmod(QFile::encodeName(path).constData(), 0664) == 0);
+    if (kind == "folder open to all")
+        QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    if (kind == "fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
     } else if (kind == "link") {
         QVERIFY(QFile::link(dir.filePath("gone.conf"), path));
     } else if (kind == "folder") {
@@ -89,6 +129,9 @@ void TlsPolicyTest::read() {
         const QString message = QString::fromUtf8(error.what());
         QVERIFY(message.contains(path));
         QVERIFY(message.endsWith("Соединение не установлено"));
+        const QByteArray row = QTest::currentDataTag();
+        if (row.contains("NUL") || row.contains("control"))
+            QVERIFY2(message.contains("строка 1: недопустимый символ"), error.what());
     }
 }
 
