@@ -81,8 +81,8 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
                    ? QStringLiteral("Есть учётная запись")
                    : QString();
     };
-    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button1, &QPushButton::clicked, this, GuardedAction([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, GuardedAction([this] { Button2Click(); }));
     connect(connection, &TMyConnection::Lost, this, &TForm5::ConnectionLost);
 
     // A failure here is reported and the window still opens, with an empty grid.
