@@ -269,10 +269,14 @@ bool TMyQuery::Cell(int row, int column, const char*& data, unsigned long& lengt
     return rows_ && rows_->cells.Cell(row, column, data, length);
 }
 
-QString TMyQuery::Text(int row, int column) const {
+QString TMyQuery::Text(int row, int column, qsizetype maxBytes) const {
     const char* data;
     unsigned long length;
-    return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
+    if (!Cell(row, column, data, length))
+        return {};
+    if (maxBytes >= 0)
+        length = std::min<unsigned long>(length, static_cast<unsigned long>(maxBytes));
+    return rows_->codec.Decode(data, length);
 }
 
 bool TMyQuery::IsNull(int row, int column) const {

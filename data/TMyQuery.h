@@ -75,7 +75,7 @@ public:
     // Random access for views, without moving the current row.
     int FieldCount() const;
     QString FieldName(int column) const;
-    QString Text(int row, int column) const;
+    QString Text(int row, int column, qsizetype maxBytes = -1) const; // maxBytes: of the cell
     bool IsNull(int row, int column) const;
 
 signals:
