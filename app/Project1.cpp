@@ -3,9 +3,10 @@
 #include "FixedWindows.h"
 #include "ProcessHardening.h"
 #include "QtTranslations.h"
+#include "TApplication.h"
 #include "Unit1.h"
+#include "Utf8Locale.h"
 
-#include <QApplication>
 #include <QIcon>
 
 int main(int, char** argv) {
@@ -14,7 +15,8 @@ int main(int, char** argv) {
     // (-style, -reverse, ...) can change the program either.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv);
+    UseUtf8CharacterLocale();
     // The name only: a display name would be appended to every other window's title.
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalin-registrator-32.png")));

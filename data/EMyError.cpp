@@ -31,7 +31,22 @@ bool EMyError::FullAuthRefused() const {
     return ErrorCode == FullAuthRefusal;
 }
 
+bool EMyError::IsDamaged(int errorCode) {
+    switch (errorCode) {
+    case CR_UNKNOWN_ERROR: // Connector/C's word for a row that does not fit its packet
+    case CR_SERVER_HANDSHAKE_ERR:
+    case CR_COMMANDS_OUT_OF_SYNC:
+    case CR_NET_PACKET_TOO_LARGE:
+    case CR_MALFORMED_PACKET:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool EMyError::IsLost(int errorCode) {
+    if (IsDamaged(errorCode))
+        return true;
     switch (errorCode) {
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
@@ -44,13 +59,18 @@ bool EMyError::IsLost(int errorCode) {
 }
 
 bool EMyError::MayHaveRun() const {
-    return ErrorCode == CR_SERVER_LOST;
+    return ErrorCode == CR_SERVER_LOST || Damaged();
 }
 
 bool EMyError::RefusedByServer() const {
     const bool client = (ErrorCode >= CR_MIN_ERROR && ErrorCode <= CR_MAX_ERROR) ||
                         (ErrorCode >= CER_MIN_ERROR && ErrorCode <= CER_MAX_ERROR);
     return ErrorCode >= ER_ERROR_FIRST && !client && !Lost();
+}
+
+bool EMyError::InUse() const {
+    return ErrorCode == ER_ROW_IS_REFERENCED || ErrorCode == ER_ROW_IS_REFERENCED_2 ||
+           ErrorCode == ER_SIGNAL_EXCEPTION;
 }
 
 bool EMyError::UnreachableAtConnect(int clientError) {

@@ -35,13 +35,20 @@ public:
     // The connection is gone (dropped, broken off, killed, a wait expired or abandoned); it has
     // been closed and Lost() emitted.
     bool Lost() const { return IsLost(ErrorCode); }
+    // The server's answer broke the protocol (a malformed packet, a result of the wrong shape, an
+    // exchange out of step): nothing after it on the wire can be trusted, so it counts as lost.
+    bool Damaged() const { return IsDamaged(ErrorCode); }
     // Lost after the request went out: the server may have run it all the same.
     bool MayHaveRun() const;
     // The server's own refusal of a statement (a key, a trigger, a missing right), as opposed to
     // the client's failures, this layer's and a connection the server killed.
     bool RefusedByServer() const;
+    // The server kept the row because something needs it: another table refers to it, or a
+    // trigger refused with SIGNAL. Not a missing right or a read-only server.
+    bool InUse() const;
 
-    static bool IsLost(int errorCode); // as Lost(), for a bare number
+    static bool IsLost(int errorCode);    // as Lost(), for a bare number
+    static bool IsDamaged(int errorCode); // as Damaged(), for a bare number
     // Of a failed connect step: whether its number means that the server was not reached
     // (refused, unknown host, nothing answered before the time-out).
     static bool UnreachableAtConnect(int clientError);

@@ -51,9 +51,11 @@ bool ReportedCharset(MYSQL* h) {
 
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
-// server's own modes. Set once by the connect step itself, so no action pays a round trip for it.
+// server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
+// login. Set once by the connect step itself, so no action pays a round trip for it.
 constexpr char StrictSession[] =
-    "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')";
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
+    "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
 
 } // namespace
 
@@ -124,7 +126,13 @@ namespace {
 
 const QString Reconnect = QStringLiteral("Соединение с сервером разорвано; подключитесь снова");
 
+QString DamagedMessage(const QString& what) {
+    return QStringLiteral("Ответ сервера повреждён (%1). %2").arg(what, Reconnect);
+}
+
 QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
+    if (e.Damaged())
+        return DamagedMessage(QString::fromUtf8(e.what()));
     // Connector/C reports an expired read like any other lost connection.
     if (e.ErrorCode == CR_SERVER_LOST && waitedMs >= qint64(readTimeout) * 1000 - 500)
         return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
@@ -237,8 +245,12 @@ void TMyConnection::SetConnected(bool value) {
     if (!job->connected) {
         const int error = static_cast<int>(mysql_errno(job->handle.get()));
         const char* message = mysql_error(job->handle.get());
+        QString text = cp1251.Decode(message, std::strlen(message));
+        if (EMyError::IsDamaged(error))
+            text =
+                QStringLiteral("Ответ сервера повреждён (%1). Соединение не установлено").arg(text);
         throw EMyError(EMyError::UnreachableAtConnect(error) ? CR_CONN_HOST_ERROR : error,
-                       cp1251.Decode(message, std::strlen(message)).toUtf8().toStdString());
+                       text.toUtf8().toStdString());
     }
     d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
     d->handle = std::move(job->handle);
@@ -293,7 +305,7 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
         row(cells, lengths, columns);
     });
     if (!result)
-        throw EMyError(CR_MALFORMED_PACKET, "Запрос не вернул набора строк");
+        RaiseDamaged(QStringLiteral("запрос не вернул набора строк"));
     ResultColumns out;
     const unsigned count = mysql_num_fields(result.get());
     const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
@@ -316,8 +328,15 @@ MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const
     } catch (...) {
         d->rowsAffected = -1;
         // Statements before the failing one may have changed the set; the request's own failure
-        // is the one told.
-        if (!EMyError::IsLost(static_cast<int>(mysql_errno(h)))) {
+        // is the one told. After a lost or damaged exchange nothing more is sent.
+        bool lost = EMyError::IsLost(static_cast<int>(mysql_errno(h)));
+        try {
+            throw;
+        } catch (const EMyError& e) {
+            lost = lost || e.Lost();
+        } catch (...) {
+        }
+        if (!lost) {
             try {
                 d->FollowCharset(*this, reported, statement);
             } catch (const EMyError&) {
@@ -376,9 +395,12 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
         if (mysql_real_query(h, ask, sizeof ask - 1))
             self.RaiseError();
         MyResult result(mysql_store_result(h));
-        MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
-        if (!row || !row[0])
+        if (!result)
             self.RaiseError();
+        MYSQL_ROW row =
+            mysql_num_fields(result.get()) == 1 ? mysql_fetch_row(result.get()) : nullptr;
+        if (!row || !row[0])
+            throw EMyError(CR_MALFORMED_PACKET, "SELECT @@character_set_client: нет значения");
         if (now != row[0] && mysql_set_character_set(h, row[0]))
             self.RaiseError();
     }
@@ -430,12 +452,18 @@ unsigned TMyConnection::WarningCount() const {
 void TMyConnection::RaiseWarning() {
     int code = ER_UNKNOWN_ERROR; // should the server hold none of them any more
     QString message;
-    Request("SHOW WARNINGS", [&](char** cells, const unsigned long* lengths) {
-        if (!message.isEmpty() || !cells[1] || !cells[2])
-            return;
-        code = QByteArray(cells[1], static_cast<qsizetype>(lengths[1])).toInt();
-        message = Decode(cells[2], lengths[2]);
-    });
+    // Stored whole, then read here: a result of another shape is refused before a cell is read.
+    const MyResult warnings = Request("SHOW WARNINGS");
+    if (!warnings || mysql_num_fields(warnings.get()) != 3)
+        RaiseDamaged(QStringLiteral("SHOW WARNINGS: не три столбца"));
+    if (MYSQL_ROW row = mysql_fetch_row(warnings.get()); row && row[1] && row[2]) {
+        const unsigned long* lengths = mysql_fetch_lengths(warnings.get());
+        bool number = false;
+        code = QByteArray(row[1], static_cast<qsizetype>(lengths[1])).toInt(&number);
+        if (!number)
+            RaiseDamaged(QStringLiteral("SHOW WARNINGS: код не число"));
+        message = Decode(row[2], lengths[2]);
+    }
     throw EMyError(code, QStringLiteral("Сервер сохранил данные не так, как они были переданы: %1")
                              .arg(message)
                              .toUtf8()
@@ -446,11 +474,20 @@ st_mysql* TMyConnection::Handle() const {
     return d->handle.get();
 }
 
+void TMyConnection::RaiseDamaged(const QString& what) {
+    d->Lose(*this, CR_MALFORMED_PACKET, DamagedMessage(what));
+}
+
 void TMyConnection::RaiseError() {
     MYSQL* h = d->Live();
     const char* message = mysql_error(h);
     const int error = static_cast<int>(mysql_errno(h));
+    // A call that failed without saying why got an answer it could not take.
+    if (error == 0)
+        throw EMyError(CR_MALFORMED_PACKET, "ответ не того вида, что ожидался");
     QString text = Decode(message, std::strlen(message));
+    if (text.isEmpty())
+        text = QStringLiteral("Сервер вернул ошибку %1 без описания").arg(error);
     // A Galera node outside the primary component (cut off, or still joining) refuses every
     // statement on a table with ER_UNKNOWN_COM_ERROR and an English text the operator cannot act
     // on.

@@ -85,6 +85,9 @@ public:
 
     st_mysql* Handle() const;       // nullptr while not connected
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
+    // An answer of the wrong shape: the connection is closed (Lost() emitted) and EMyError
+    // raised, Damaged(), naming `what`.
+    [[noreturn]] void RaiseDamaged(const QString& what);
 
     // With a waiter, every blocking exchange with the server (connecting, each request) runs on
     // another thread while the waiter keeps the calling thread going; a RowSink then runs on

@@ -122,6 +122,15 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
             rows->cells.Append(cells, lengths, columns);
         });
     rows->cells.Seal();
+    if (!ExpectedColumns.isEmpty() &&
+        (rows->columns.names.size() != ExpectedColumns.size() ||
+         !std::equal(ExpectedColumns.begin(), ExpectedColumns.end(), rows->columns.names.begin(),
+                     [](const QString& a, const QString& b) {
+                         return a.compare(b, Qt::CaseInsensitive) == 0;
+                     })))
+        Connection->RaiseDamaged(QStringLiteral("столбцы «%1» вместо «%2»")
+                                     .arg(rows->columns.names.join(QStringLiteral(", ")),
+                                          ExpectedColumns.join(QStringLiteral(", "))));
     // The set after the request: a request that starts by changing it gets its rows in the new one.
     rows->codec = Connection->Codec();
     return rows;
@@ -135,8 +144,16 @@ QStringList TMyQuery::Stream(const RowVisitor& visit) {
 void TMyQuery::Execute() {
     rowsAffected_ = -1;
     const QByteArray request = Build();
+    std::int64_t changed = -1;
     try {
         Connection->Request(request);
+        // Strict mode (set when connecting) refuses most such values outright; trailing spaces
+        // cut to fit a column, and whatever a server lets through its mode, come back as a
+        // warning or note only. The count comes with the server's answer: nothing more is asked
+        // unless it is there.
+        changed = Connection->RowsAffected();
+        if (changed > 0 && Connection->WarningCount() > 0)
+            Connection->RaiseWarning();
     } catch (const EMyError& e) {
         // Lost after the statement went out: the server may have made the change all the same.
         if (!e.MayHaveRun())
@@ -145,12 +162,6 @@ void TMyQuery::Execute() {
                                         ". Изменение могло дойти до сервера: проверьте его после "
                                         "подключения");
     }
-    // Strict mode (set when connecting) refuses most such values outright; trailing spaces cut to
-    // fit a column, and whatever a server lets through its mode, come back as a warning or note
-    // only. The count comes with the server's answer: nothing more is asked unless it is there.
-    const std::int64_t changed = Connection->RowsAffected();
-    if (changed > 0 && Connection->WarningCount() > 0)
-        Connection->RaiseWarning();
     rowsAffected_ = static_cast<int>(std::min<std::int64_t>(changed, INT32_MAX));
 }
 
@@ -258,10 +269,14 @@ bool TMyQuery::Cell(int row, int column, const char*& data, unsigned long& lengt
     return rows_ && rows_->cells.Cell(row, column, data, length);
 }
 
-QString TMyQuery::Text(int row, int column) const {
+QString TMyQuery::Text(int row, int column, qsizetype maxBytes) const {
     const char* data;
     unsigned long length;
-    return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
+    if (!Cell(row, column, data, length))
+        return {};
+    if (maxBytes >= 0)
+        length = std::min<unsigned long>(length, static_cast<unsigned long>(maxBytes));
+    return rows_->codec.Decode(data, length);
 }
 
 bool TMyQuery::IsNull(int row, int column) const {

@@ -1,6 +1,7 @@
 #include "DBGridEh.h"
 
 #include "GridAccessible.h"
+#include "ShownText.h"
 #include "TMyDataSource.h"
 #include "TMyQuery.h"
 
@@ -32,6 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::AccessibleDescriptionRole && grid->RowDescription)
             return grid->RowDescription(index.row());
+        if (role == Qt::DisplayRole)
+            return ShownText(QIdentityProxyModel::data(index, role).toString());
         return QIdentityProxyModel::data(index, role);
     }
 

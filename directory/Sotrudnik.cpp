@@ -98,8 +98,8 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
                    ? QStringLiteral("Есть учётная запись")
                    : QString();
     };
-    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button1, &QPushButton::clicked, this, GuardedAction([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, GuardedAction([this] { Button2Click(); }));
     connect(connection, &TMyConnection::Lost, this, &TForm5::ConnectionLost);
 
     // A failure here is reported and the window still opens, with an empty grid.
@@ -127,7 +127,11 @@ void TForm5::FormCreate() {
     DBGridEh1->SetDataSource(PersonSource.get());
     PersonQuery->Connection = connection;
     PersonQuery->SQL.clear();
-    PersonQuery->SQL.append(PersonTable::DirectoryListing(schemaName()));
+    listedSchema = schemaName();
+    PersonQuery->SQL.append(PersonTable::DirectoryListing(listedSchema));
+    // The grid reads them by position.
+    PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
+                                    QStringLiteral("prs_position"), QStringLiteral("prs_login")};
     {
         BusyCursor busy;
         PersonQuery->Open();

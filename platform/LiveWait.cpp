@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -65,8 +66,12 @@ LiveWait::~LiveWait() {
     delete notice_;
 }
 
+bool LiveWait::Busy() {
+    return waiting || ending;
+}
+
 void LiveWait::RefuseModal() {
-    if (waiting || ending)
+    if (Busy())
         throw EAbort();
 }
 
@@ -98,6 +103,14 @@ void LiveWait::Run(const std::function<bool()>& finished, const std::function<vo
     notice.setSingleShot(true);
     connect(&notice, &QTimer::timeout, this, &LiveWait::ShowNotice);
     notice.start(1000);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QLineEdit* box : window->findChildren<QLineEdit*>())
+            connect(box, &QLineEdit::textChanged, this, [box, held = box->text()] {
+                if (box->text() == held)
+                    return;
+                const QSignalBlocker quiet(box);
+                box->setText(held);
+            });
     qApp->installEventFilter(this);
     // Quitting the application ends every running loop: the wait is abandoned then.
     while (!woken_ && !abandoned_) {

@@ -12,7 +12,8 @@ class QWidget;
 // they repaint and answer the window manager, while input given meanwhile is swallowed, never
 // queued (no click or key may start another action or change a box the action still reads).
 // After about a second a notice says that the program waits for the server and that Esc abandons
-// the wait. The busy cursor is left as the action set it.
+// the wait. The busy cursor is left as the action set it. Assistive technology edits boxes by
+// calls rather than input: a box changed so during the wait gets back what it held.
 class LiveWait : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     // Throws EAbort while a wait runs, or while an action whose wait a close request ended is
     // still on its way out: no wait or modal loop may start then.
     static void RefuseModal();
+    // Whether a wait runs or such an action is on its way out: no action may start then.
+    static bool Busy();
 
     static constexpr const char* NoticeName = "ServerWaitNotice";
 

@@ -75,6 +75,6 @@ void TRzComboBox::SetItems(PackedStringList items) {
 
 void TRzComboBox::showPopup() {
     if (OnDropDown)
-        Guarded(OnDropDown)();
+        GuardedAction(OnDropDown)();
     QComboBox::showPopup();
 }

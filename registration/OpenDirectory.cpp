@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <stdexcept>
+
 // "+": a fresh directory over the main window's connection, modal until it closes. A closed
 // directory is never shown again, so it goes at once rather than with the main window.
 void TForm1::RzButton4Click() {
@@ -15,4 +17,9 @@ void TForm1::RzButton4Click() {
             directory->deleteLater();
     });
     directory->ShowModal();
+    if (directory && directory->WriteAbandoned)
+        throw std::runtime_error(
+            "Справочник закрыт во время ожидания ответа сервера. Соединение с сервером разорвано; "
+            "подключитесь снова. Изменение могло дойти до сервера: проверьте его после "
+            "подключения");
 }

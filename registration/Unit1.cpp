@@ -122,10 +122,10 @@ TForm1::TForm1(QWidget* parent)
     Server->setFocus();
     connect(MyConnection1, &TMyConnection::Lost, this, &TForm1::ConnectionLost);
 
-    connect(RzButton1, &QPushButton::clicked, this, Guarded([this] { RzButton1Click(); }));
-    connect(RzButton2, &QPushButton::clicked, this, Guarded([this] { RzButton2Click(); }));
-    connect(RzButton3, &QPushButton::clicked, this, Guarded([this] { RzButton3Click(); }));
-    connect(RzButton4, &QPushButton::clicked, this, Guarded([this] { RzButton4Click(); }));
+    connect(RzButton1, &QPushButton::clicked, this, GuardedAction([this] { RzButton1Click(); }));
+    connect(RzButton2, &QPushButton::clicked, this, GuardedAction([this] { RzButton2Click(); }));
+    connect(RzButton3, &QPushButton::clicked, this, GuardedAction([this] { RzButton3Click(); }));
+    connect(RzButton4, &QPushButton::clicked, this, GuardedAction([this] { RzButton4Click(); }));
     RzComboBox1->OnDropDown = [this] { RzComboBox1DropDown(); };
 
     if (!Form1)

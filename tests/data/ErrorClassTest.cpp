@@ -21,7 +21,12 @@ private slots:
         QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << false << false << true;
         QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << false << false << true;
         QTest::newRow("MySQL 8 server number") << 3819 << false << false << true;
-        QTest::newRow("protocol error") << CR_MALFORMED_PACKET << false << false << false;
+        // A damaged answer leaves the exchange out of step: the connection goes, and a change may
+        // have been made before the answer broke.
+        QTest::newRow("malformed packet") << CR_MALFORMED_PACKET << true << true << false;
+        QTest::newRow("row past its packet") << CR_UNKNOWN_ERROR << true << true << false;
+        QTest::newRow("out of step") << CR_COMMANDS_OUT_OF_SYNC << true << true << false;
+        QTest::newRow("packet too large") << CR_NET_PACKET_TOO_LARGE << true << true << false;
         QTest::newRow("Connector/C's own read failure")
             << CR_ERR_NET_READ << false << false << false;
         QTest::newRow("login method refused here, clear text")
@@ -38,6 +43,24 @@ private slots:
         QTEST(e.MayHaveRun(), "mayHaveRun");
         QTEST(e.RefusedByServer(), "refusedByServer");
         QCOMPARE(e.NotSent(), code == EMyError::Unsent);
+        QCOMPARE(e.Damaged(),
+                 code >= CR_MIN_ERROR && e.Lost() && e.MayHaveRun() && code != CR_SERVER_LOST);
+    }
+
+    // Only what keeps the row because it is needed is told as a record in use.
+    void inUse_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << true;
+        QTest::newRow("foreign key, old number") << ER_ROW_IS_REFERENCED << true;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << true;
+        QTest::newRow("no DELETE right") << ER_TABLEACCESS_DENIED_ERROR << false;
+        QTest::newRow("read-only server") << ER_OPTION_PREVENTS_STATEMENT << false;
+        QTest::newRow("lost") << CR_SERVER_LOST << false;
+    }
+    void inUse() {
+        QFETCH(int, code);
+        QTEST(EMyError(code, "message").InUse(), "inUse");
     }
 };
 

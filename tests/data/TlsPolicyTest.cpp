@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TlsPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -24,19 +27,21 @@ void TlsPolicyTest::read_data() {
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<QString>("caPath");
 
+    // "@" stands for the test's folder, which holds the CA file ca.pem and the folder certs.
     QTest::newRow("no file: TLS as now") << "absent" << QByteArray() << false << ""
                                          << "";
-    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = /etc/site/ca.pem\n") << false
-                             << "/etc/site/ca.pem"
+    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = @/ca.pem\n") << false << "@/ca.pem"
                              << "";
     QTest::newRow("CA folder among comments")
-        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=/etc/site/certs  \n")
-        << false << ""
-        << "/etc/site/certs";
+        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=@/certs  \n") << false
+        << ""
+        << "@/certs";
     QTest::newRow("both, CRLF lines")
-        << "file" << QByteArray("ssl-ca=/a/ca.pem\r\nssl-capath=/a/certs\r\n") << false
-        << "/a/ca.pem"
-        << "/a/certs";
+        << "file" << QByteArray("ssl-ca=@/ca.pem\r\nssl-capath=@/certs\r\n") << false << "@/ca.pem"
+        << "@/certs";
+    QTest::newRow("byte-order mark")
+        << "file" << QByteArray("\xEF\xBB\xBFssl-ca = @/ca.pem\n") << false << "@/ca.pem"
+        << "";
 
     // Keys of the MySQL option files that would move the connection elsewhere or change how it
     // authenticates are not keys of this file.
@@ -52,9 +57,21 @@ void TlsPolicyTest::read_data() {
         {"empty value", "ssl-ca =\n"},
         {"nothing but comments", "# ssl-ca = /a/ca.pem\n"},
         {"empty file", ""},
+        {"control character", "ssl-ca = @/ca.pem\x1b\n"},
+        {"missing CA file", "ssl-ca = @/gone.pem\n"},
+        {"CA file that is a folder", "ssl-ca = @/certs\n"},
+        {"missing CA folder", "ssl-capath = @/gone\n"},
     };
     for (const auto& [name, content] : refusedContents)
         QTest::newRow(name) << "file" << QByteArray(content) << true << ""
+                            << "";
+    QTest::newRow("NUL in a path")
+        << "file" << QByteArray("ssl-ca = @/ca.pem\0x\n", 20) << true << ""
+        << "";
+    // Only root may have written it, and nothing but a regular file is opened.
+    const QByteArray good = "ssl-ca = @/ca.pem\n";
+    for (const char* kind : {"fifo", "another owner", "group-writable", "folder open to all"})
+        QTest::newRow(kind) << kind << good << true << ""
                             << "";
     // The package's commented example: as shipped it names no CA, so a copy left as it is
     // refuses; with either line uncommented it reads as that CA.
@@ -64,12 +81,19 @@ void TlsPolicyTest::read_data() {
     QTest::newRow("the package's example as shipped") << "file" << shipped << true << ""
                                                       << "";
     QTest::newRow("the example, its ssl-ca line uncommented")
-        << "file" << QByteArray(shipped).replace("\n#ssl-ca =", "\nssl-ca =") << false
-        << "/etc/orvalin-registrator/site-ca.pem"
+        << "file"
+        << QByteArray(shipped)
+               .replace("\n#ssl-ca =", "\nssl-ca =")
+               .replace("/etc/orvalin-registrator/site-ca.pem", "@/ca.pem")
+        << false << "@/ca.pem"
         << "";
     QTest::newRow("the example, its ssl-capath line uncommented")
-        << "file" << QByteArray(shipped).replace("\n#ssl-capath =", "\nssl-capath =") << false << ""
-        << "/etc/orvalin-registrator/ca";
+        << "file"
+        << QByteArray(shipped)
+               .replace("\n#ssl-capath =", "\nssl-capath =")
+               .replace("/etc/orvalin-registrator/ca", "@/certs")
+        << false << ""
+        << "@/certs";
     QTest::newRow("link to nowhere") << "link" << QByteArray() << true << ""
                                      << "";
     QTest::newRow("folder in its place") << "folder" << QByteArray() << true << ""
@@ -83,13 +107,36 @@ void TlsPolicyTest::read() {
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
 
-    QTemporaryDir dir;
+    // Not under /tmp, which anybody may write into.
+    QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
+    for (QFileInfo above(dir.path()); !above.isRoot();) {
+        above = QFileInfo(above.absolutePath());
+        if (above.ownerId() != 0 || (above.permissions() & (QFile::WriteGroup | QFile::WriteOther)))
+            QSKIP(qPrintable("the test's folder lies in one only root may write: " +
+                             above.filePath() + " is not"));
+    }
     const QString path = dir.filePath("tls.conf");
-    if (kind == "file") {
+    caFile.replace("@", dir.path());
+    caPath.replace("@", dir.path());
+    content.replace("@", QFile::encodeName(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir("certs"));
+    QFile ca(dir.filePath("ca.pem"));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    if (kind != "absent" && kind != "link" && kind != "folder" && kind != "fifo") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+    }
+    if (kind == "another owner" && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        QSKIP("no other user to give the file to");
+    if (kind == "group-writable")
+        QVERIFY(chmod(QFile::encodeName(path).constData(), 0664) == 0);
+    if (kind == "folder open to all")
+        QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    if (kind == "fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
     } else if (kind == "link") {
         QVERIFY(QFile::link(dir.filePath("gone.conf"), path));
     } else if (kind == "folder") {
@@ -107,17 +154,19 @@ void TlsPolicyTest::read() {
         const QString message = QString::fromUtf8(error.what());
         QVERIFY(message.contains(path));
         QVERIFY(message.endsWith("Соединение не установлено"));
+        const QByteArray row = QTest::currentDataTag();
+        if (row.contains("NUL") || row.contains("control"))
+            QVERIFY2(message.contains("строка 1: недопустимый символ"), error.what());
     }
 }
 
 // The pinned MySQL server key: one absolute path to a readable RSA public key in PEM. In the
-// contents, KEY stands for such a file, TEXT for a file of text.
+// contents, KEY stands for such a file, TEXT for a file of text, CA for a CA file.
 void TlsPolicyTest::serverPublicKey_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("refused");
     QTest::newRow("key alone") << QByteArray("server-public-key = KEY\n") << false;
-    QTest::newRow("key beside a CA")
-        << QByteArray("ssl-ca=/a/ca.pem\nserver-public-key=KEY\n") << false;
+    QTest::newRow("key beside a CA") << QByteArray("ssl-ca=CA\nserver-public-key=KEY\n") << false;
     QTest::newRow("named twice") << QByteArray("server-public-key=KEY\nserver-public-key=KEY\n")
                                  << true;
     QTest::newRow("relative path") << QByteArray("server-public-key = key.pem\n") << true;
@@ -136,10 +185,15 @@ void TlsPolicyTest::serverPublicKey() {
     QFile text(dir.filePath("notes.txt"));
     QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a key\n") > 0);
     text.close();
+    QFile ca(dir.filePath("ca.pem"));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
     const QString path = dir.filePath("tls.conf");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content.replace("KEY", key.toUtf8()).replace("TEXT", text.fileName().toUtf8()));
+    file.write(content.replace("KEY", key.toUtf8())
+                   .replace("TEXT", text.fileName().toUtf8())
+                   .replace("CA", ca.fileName().toUtf8()));
     file.close();
     try {
         const TlsPolicy policy = TlsPolicy::Read(path);

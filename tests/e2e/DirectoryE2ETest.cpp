@@ -42,6 +42,27 @@ class DirectoryE2ETest : public QObject {
     }
 
 private slots:
+    // Under LANG=C the directory's WM_NAME, which older window managers and tools read, is
+    // Cyrillic as its _NET_WM_NAME is, not UTF-8 read as Latin-1.
+    void titleUnderCLocale() {
+        const QByteArray lcAll = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+        qputenv("LC_ALL", "C");
+        qputenv("LANG", "C");
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        qputenv("LC_ALL", lcAll);
+        qputenv("LANG", lang);
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2edir", server.User(), server.Password());
+        const std::optional<ShownWindow> directory = OpenDirectory(program, *main);
+        QVERIFY2(directory, "the directory did not open at its size");
+        for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
+            const RunResult shown = Run("xprop", {"-id", directory->id, property});
+            QVERIFY2(shown.out.contains("Справочник") && shown.out.contains("Сотрудники"),
+                     qPrintable(shown.out));
+        }
+    }
+
     void initTestCase() {
         server.StartOrSkip("e2edir", "INSERT INTO dm_person (prs_name, prs_position, prs_login) "
                                      "VALUES ('Андреева Анна', 'бухгалтер', 'aandreeva'), "

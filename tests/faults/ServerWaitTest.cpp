@@ -198,6 +198,18 @@ class ServerWaitTest : public QObject {
         QTRY_VERIFY(Stopped(servers.pid));
     }
     void Resume() { kill(servers.pid, SIGCONT); }
+    // Stops the server once a deletion is confirmed, the check before it answered; every box
+    // goes on to the handler returned, which the case puts back.
+    MessageBoxHandler StopOnConfirmation() {
+        const MessageBoxHandler record = SetMessageBoxHandler({});
+        SetMessageBoxHandler([this, record](QWidget* owner, const QString& text,
+                                            const QString& caption, unsigned flags) {
+            if (flags & Mb::IconQuestion)
+                Stop();
+            return record(owner, text, caption, flags);
+        });
+        return record;
+    }
 
     void ConnectAndPickAnna() {
         MessageBoxRecorder boxes;
@@ -266,14 +278,7 @@ private slots:
             Stop();
             form->RzButton1->click();
         } else {
-            // Stopped once the deletion is confirmed: the check before it has been answered.
-            const MessageBoxHandler record = SetMessageBoxHandler({});
-            SetMessageBoxHandler(
-                [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-                    if (flags & Mb::IconQuestion)
-                        Stop();
-                    return record(owner, text, caption, flags);
-                });
+            const MessageBoxHandler record = StopOnConfirmation();
             directory->Button2->click();
             SetMessageBoxHandler(record);
             boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
@@ -383,6 +388,40 @@ private slots:
         QCOMPARE(shows.count, 0);
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!form->MyConnection1->Connected());
+    }
+
+    // Closing the directory (opened by "+") while its deletion waits: the wait ends, the directory
+    // closes, and the main window then says that the change may have reached the server.
+    void closingDirectoryDuringDeletion() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        boxes.boxes.clear();
+        const MessageBoxHandler record = StopOnConfirmation();
+        std::unique_ptr<WaitProbe> probe;
+        QTimer opened;
+        connect(&opened, &QTimer::timeout, this, [&] {
+            TForm5* directory = form->findChild<TForm5*>();
+            if (!directory || !directory->isVisible())
+                return;
+            opened.stop();
+            SelectName(*directory, "Андреева Анна");
+            probe = std::make_unique<WaitProbe>(
+                directory, [] {}, [directory] { directory->close(); });
+            directory->Button2->click();
+        });
+        opened.start(20);
+        form->RzButton4->click();
+        SetMessageBoxHandler(record);
+        QVERIFY(probe && probe->ended);
+        QVERIFY(form->findChild<TForm5*>() == nullptr || !form->findChild<TForm5*>()->isVisible());
+        boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 "Справочник закрыт во время ожидания ответа сервера. Соединение с сервером "
+                 "разорвано; подключитесь снова. Изменение могло дойти до сервера: проверьте его "
+                 "после подключения.");
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        VerifyNotConnected(*form);
     }
 
     // Every packet to the server dropped on the way: Esc ends the wait at once; without Esc the

@@ -2,6 +2,11 @@
 
 #include "LiveWait.h"
 #include "Exceptions.h"
+#include "Guard.h"
+#include "MessageBox.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
 
 #include <QApplication>
 #include <QLabel>
@@ -89,6 +94,49 @@ private slots:
         // Afterwards input works again.
         QTest::mouseClick(w.button, Qt::LeftButton);
         QCOMPARE(w.clicks, 1);
+    }
+
+    // Assistive technology acts by calls, not input: a button pressed so starts no action, a box
+    // edited so gets its text back at once, and no message box opens, while the wait holds.
+    void accessibleCallsDuringWait() {
+        Window w;
+        w.box->setText("held");
+        int actions = 0;
+        QObject::connect(w.button, &QPushButton::clicked, GuardedAction([&actions] { ++actions; }));
+        Work work;
+        QStringList during;
+        bool boxRefused = false;
+        OnceNoticed(w.widget, [&] {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.box);
+            box->editableTextInterface()->replaceText(0, 4, "other");
+            during.append(w.box->text());
+            box->editableTextInterface()->insertText(0, "x");
+            box->editableTextInterface()->deleteText(0, 2);
+            box->setText(QAccessible::Value, "set");
+            during.append(w.box->text());
+            QAccessible::queryAccessibleInterface(w.button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            w.button->click();
+            try {
+                ShowMessageBox(&w.widget, "box", "caption", Mb::IconError);
+            } catch (const EAbort&) {
+                boxRefused = true;
+            }
+            QTimer::singleShot(300, &work,
+                               [&work] { work.Finish(); }); // after the press's animation
+        });
+        LiveWait::For(work);
+        QCoreApplication::processEvents();
+        QCOMPARE(during, (QStringList{"held", "held"}));
+        QCOMPARE(w.box->text(), QString("held"));
+        QCOMPARE(actions, 0);
+        QVERIFY(boxRefused);
+        // Afterwards they act again.
+        w.button->click();
+        QCOMPARE(actions, 1);
+        QAccessible::queryAccessibleInterface(w.box)->editableTextInterface()->replaceText(0, 4,
+                                                                                           "free");
+        QCOMPARE(w.box->text(), QString("free"));
     }
 
     // The work ending on another thread ends the wait, also when it ended before the wait began.
