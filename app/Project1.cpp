@@ -1,11 +1,11 @@
-#include "DesktopFont.h"
-#include "FailureHandler.h"
-#include "FixedWindows.h"
-#include "ProcessHardening.h"
-#include "QtTranslations.h"
-#include "TApplication.h"
-#include "Unit1.h"
-#include "Utf8Locale.h"
+#include "platform/DesktopFont.h"
+#include "platform/FailureHandler.h"
+#include "platform/FixedWindows.h"
+#include "platform/ProcessHardening.h"
+#include "platform/QtTranslations.h"
+#include "platform/TApplication.h"
+#include "platform/Utf8Locale.h"
+#include "registration/Unit1.h"
 
 #include <QIcon>
 

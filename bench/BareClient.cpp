@@ -1,4 +1,4 @@
-#include "BareClient.h"
+#include "bench/BareClient.h"
 
 #include <mysql.h>
 

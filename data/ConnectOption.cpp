@@ -1,6 +1,6 @@
-#include "ConnectOption.h"
+#include "data/ConnectOption.h"
 
-#include "EMyError.h"
+#include "data/EMyError.h"
 
 #include <QString>
 

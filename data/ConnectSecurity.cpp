@@ -1,9 +1,9 @@
-#include "ConnectSecurity.h"
+#include "data/ConnectSecurity.h"
 
-#include "ConnectOption.h"
-#include "EMyError.h"
-#include "LoginMethods.h"
-#include "TlsPolicy.h"
+#include "data/ConnectOption.h"
+#include "data/EMyError.h"
+#include "data/LoginMethods.h"
+#include "data/TlsPolicy.h"
 
 #include <mysql.h>
 

@@ -1,4 +1,4 @@
-#include "EMyError.h"
+#include "data/EMyError.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>

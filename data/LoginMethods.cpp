@@ -1,8 +1,8 @@
-#include "LoginMethods.h"
+#include "data/LoginMethods.h"
 
-#include "EMyError.h"
-#include "SecretWipe.h"
-#include "ServerKey.h"
+#include "data/EMyError.h"
+#include "data/SecretWipe.h"
+#include "data/ServerKey.h"
 
 #include <QCryptographicHash>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "RootFile.h"
+#include "data/RootFile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "SecretWipe.h"
+#include "data/SecretWipe.h"
 
 #include <string.h> // explicit_bzero: a store the compiler may not drop
 

@@ -1,6 +1,6 @@
-#include "ServerCall.h"
+#include "data/ServerCall.h"
 
-#include "EMyError.h"
+#include "data/EMyError.h"
 
 #include <QScopeGuard>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "ServerKey.h"
+#include "data/ServerKey.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

@@ -1,11 +1,11 @@
-#include "TMyConnection.h"
+#include "data/TMyConnection.h"
 
-#include "ConnectOption.h"
-#include "ConnectSecurity.h"
-#include "EMyError.h"
-#include "LoginMethods.h"
-#include "SecretWipe.h"
-#include "SocketOptions.h"
+#include "data/ConnectOption.h"
+#include "data/ConnectSecurity.h"
+#include "data/EMyError.h"
+#include "data/LoginMethods.h"
+#include "data/SecretWipe.h"
+#include "data/SocketOptions.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

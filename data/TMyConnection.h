@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MyResult.h"
-#include "ServerCall.h"
-#include "TextCodec.h"
-#include "TlsPolicy.h"
+#include "data/MyResult.h"
+#include "data/ServerCall.h"
+#include "data/TextCodec.h"
+#include "data/TlsPolicy.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TMyDataSource.h"
+#include "data/TMyDataSource.h"
 
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
 
 TMyDataSource::TMyDataSource(QObject* owner) : QAbstractTableModel(owner) {}
 

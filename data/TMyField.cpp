@@ -1,7 +1,7 @@
-#include "TMyField.h"
+#include "data/TMyField.h"
 
-#include "EMyError.h"
-#include "TMyQuery.h"
+#include "data/EMyError.h"
+#include "data/TMyQuery.h"
 
 #include <charconv>
 

@@ -1,9 +1,9 @@
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
 
-#include "EMyError.h"
-#include "PackedRows.h"
-#include "StatementScanner.h"
-#include "TMyConnection.h"
+#include "data/EMyError.h"
+#include "data/PackedRows.h"
+#include "data/StatementScanner.h"
+#include "data/TMyConnection.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMyField.h"
+#include "data/TMyField.h"
 
 #include <QObject>
 #include <QString>

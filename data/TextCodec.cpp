@@ -1,6 +1,6 @@
-#include "TextCodec.h"
+#include "data/TextCodec.h"
 
-#include "EMyError.h"
+#include "data/EMyError.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
-#include "TlsPolicy.h"
+#include "data/TlsPolicy.h"
 
-#include "RootFile.h"
-#include "ServerKey.h"
+#include "data/RootFile.h"
+#include "data/ServerKey.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "DBGridEh.h"
+#include "directory/DBGridEh.h"
 
-#include "GridAccessible.h"
-#include "ShownText.h"
-#include "TMyDataSource.h"
-#include "TMyQuery.h"
+#include "data/TMyDataSource.h"
+#include "data/TMyQuery.h"
+#include "directory/GridAccessible.h"
+#include "platform/ShownText.h"
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>

@@ -1,13 +1,13 @@
-#include "Sotrudnik.h"
+#include "directory/Sotrudnik.h"
 
-#include "BusyCursor.h"
-#include "DBGridEh.h"
-#include "EMyError.h"
-#include "Exceptions.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TLabeledEdit.h"
-#include "TMyQuery.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/BusyCursor.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 namespace {
 

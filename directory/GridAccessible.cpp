@@ -1,4 +1,4 @@
-#include "GridAccessible.h"
+#include "directory/GridAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "AccessibleRole.h"
+#include "platform/AccessibleRole.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "FailureHandler.h"
+#include "platform/FailureHandler.h"
 
-#include "Exceptions.h"
-#include "MessageBox.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 QString FailureBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')

@@ -1,4 +1,4 @@
-#include "FixedWindows.h"
+#include "platform/FixedWindows.h"
 
 #include <QApplication>
 #include <QEvent>

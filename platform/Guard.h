@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FailureHandler.h"
-#include "LiveWait.h"
+#include "platform/FailureHandler.h"
+#include "platform/LiveWait.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "LiveWait.h"
+#include "platform/LiveWait.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QApplication>
 #include <QCloseEvent>

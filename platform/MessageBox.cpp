@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "LiveWait.h"
-#include "MessageBoxIcons.h"
+#include "platform/LiveWait.h"
+#include "platform/MessageBoxIcons.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "PackedStringListModel.h"
+#include "platform/PackedStringListModel.h"
 
-#include "ShownText.h"
+#include "platform/ShownText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ReadableColor.h"
+#include "platform/ReadableColor.h"
 
 #include <algorithm>
 #include <cmath>

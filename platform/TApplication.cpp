@@ -1,6 +1,6 @@
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
-#include "TRzPasswordEdit.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QKeyEvent>
 

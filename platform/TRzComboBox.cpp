@@ -1,8 +1,8 @@
-#include "TRzComboBox.h"
+#include "platform/TRzComboBox.h"
 
-#include "FlatFrameStyle.h"
-#include "Guard.h"
-#include "UniformRowList.h"
+#include "platform/FlatFrameStyle.h"
+#include "platform/Guard.h"
+#include "platform/UniformRowList.h"
 
 #include <QIdentityProxyModel>
 #include <QStyledItemDelegate>

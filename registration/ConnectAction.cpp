@@ -1,15 +1,15 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "EMyError.h"
-#include "FailureHandler.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/FailureHandler.h"
+#include "platform/MessageBox.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <memory>
 

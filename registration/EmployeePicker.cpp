@@ -1,13 +1,13 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "EMyError.h"
-#include "PersonTable.h"
-#include "StatementScanner.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/StatementScanner.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "Sotrudnik.h"
-#include "TRzEdit.h"
+#include "directory/Sotrudnik.h"
+#include "platform/TRzEdit.h"
 
 #include <QPointer>
 #include <QScopeGuard>

@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "FailureHandler.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TMyQuery.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/PersonTable.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/FailureHandler.h"
+#include "platform/MessageBox.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "AccessibleRole.h"
-#include "DesktopFont.h"
-#include "Guard.h"
-#include "LiveWait.h"
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
-#include "TRzLabel.h"
-#include "TRzPasswordEdit.h"
+#include "data/TMyConnection.h"
+#include "platform/AccessibleRole.h"
+#include "platform/DesktopFont.h"
+#include "platform/Guard.h"
+#include "platform/LiveWait.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QCloseEvent>
 #include <QScreen>

@@ -3,9 +3,9 @@
 // --wrap, which leaves the library's own calls alone), refusing one chosen option and handing every
 // other call on.
 
-#include "EMyError.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/TMyConnection.h"
+#include "tests/support/TestDb.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Connecting and losing the connection, against the test run's servers.
-#include "EMyError.h"
-#include "QueryHelpers.h"
-#include "SilentListener.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/TMyConnection.h"
+#include "tests/support/QueryHelpers.h"
+#include "tests/support/SilentListener.h"
+#include "tests/support/TestDb.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // Which failure an error number stands for, as the actions ask it.
-#include "EMyError.h"
+#include "data/EMyError.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The site's TLS policy file: what it may say, and that anything else refuses the connection
 // instead of being guessed at.
-#include "TlsPolicy.h"
+#include "data/TlsPolicy.h"
 
-#include "RsaKey.h"
+#include "tests/support/RsaKey.h"
 
 #include <QFile>
 #include <QTemporaryDir>

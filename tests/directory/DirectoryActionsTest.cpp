@@ -1,7 +1,7 @@
 // "Добавить" and "Удалить" of the directory over the test server.
 
-#include "DirectoryFixture.h"
-#include "TLabeledEdit.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/DirectoryFixture.h"
 
 #include <QPushButton>
 

@@ -1,12 +1,12 @@
 // The directory window over the test server: layout, the grid's columns, the marking of
 // employees with an account, the keyboard, a schema that cannot be read, and opening from "+".
 
-#include "DirectoryFixture.h"
-#include "EMyError.h"
-#include "TLabeledEdit.h"
+#include "data/EMyError.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/DirectoryFixture.h"
 
-#include "FormFixture.h"
-#include "ReadableColor.h"
+#include "platform/ReadableColor.h"
+#include "tests/support/FormFixture.h"
 
 #include <QApplication>
 #include <QHeaderView>

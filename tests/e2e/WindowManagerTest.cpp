@@ -6,9 +6,9 @@
 // and the program always connects to port 3306, so the test starts a private server there; it skips
 // when the port is taken (outside the test run's network).
 
-#include "MessageBoxIcons.h"
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "platform/MessageBoxIcons.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,11 +1,11 @@
 // The server failing under the program: stalled, silent, stopped. A private pair of servers is
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
-#include "FormFixture.h"
-#include "PrivateServers.h"
-#include "SilentListener.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/PrivateServers.h"
+#include "tests/support/SilentListener.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

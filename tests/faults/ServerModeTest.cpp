@@ -2,14 +2,14 @@
 // a read-only server and an account without the DELETE right. A private pair of servers is
 // started for this test alone (it changes the server's global settings).
 
-#include "DBGridEh.h"
-#include "MessageBoxRecorder.h"
-#include "PersonTable.h"
-#include "PrivateServers.h"
-#include "Sotrudnik.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TestDb.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PrivateServers.h"
+#include "tests/support/TestDb.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>

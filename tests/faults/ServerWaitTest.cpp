@@ -3,12 +3,12 @@
 // closing ends the wait at once, and the main window is ready to connect again. A private pair of
 // servers is started for this test alone.
 
-#include "DirectoryFixture.h"
-#include "FormFixture.h"
-#include "LiveWait.h"
-#include "PrivateServers.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/LiveWait.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/PrivateServers.h"
 
 #include <QApplication>
 #include <QDir>

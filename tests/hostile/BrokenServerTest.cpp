@@ -2,11 +2,11 @@
 // with results of the wrong shape: the program neither reads past them nor takes what follows
 // on the wire for the next answer. A damaged answer ends the connection and says so.
 
-#include "EMyError.h"
-#include "FormFixture.h"
-#include "PersonTable.h"
-#include "TMyQuery.h"
-#include "WirePeers.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyQuery.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/WirePeers.h"
 
 #include <atomic>
 

@@ -2,13 +2,13 @@
 // text is stored exactly, or refused with a message before anything is sent, and no other row
 // changes.
 
-#include "DBGridEh.h"
-#include "FormFixture.h"
-#include "HostileValues.h"
-#include "ShownText.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/ShownText.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/HostileValues.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 // A name of 16 MiB, as MEDIUMTEXT allows: the picker and the grid (and what they tell a screen
 // reader) show it cut, the value itself stays whole, and the employee is registered by prs_id.
 
-#include "DBGridEh.h"
-#include "FormFixture.h"
-#include "ShownText.h"
-#include "Sotrudnik.h"
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "platform/ShownText.h"
+#include "tests/support/FormFixture.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

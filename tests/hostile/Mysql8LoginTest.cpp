@@ -2,12 +2,12 @@
 // caching_sha2_password's fast path on every connection; the password itself only inside
 // verified TLS or under the server key the administrator pinned, otherwise nothing of it sent.
 
-#include "EMyError.h"
-#include "Mysql8Peer.h"
-#include "PersonTable.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "tests/support/Mysql8Peer.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,11 +2,11 @@
 // and with the site's TLS policy in force a relay that strips TLS or shows another certificate
 // gets nothing at all.
 
-#include "EMyError.h"
-#include "FormFixture.h"
-#include "Mysql8Peer.h"
-#include "TMyQuery.h"
-#include "WirePeers.h"
+#include "data/EMyError.h"
+#include "data/TMyQuery.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/Mysql8Peer.h"
+#include "tests/support/WirePeers.h"
 
 namespace {
 

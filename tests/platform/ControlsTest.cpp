@@ -1,8 +1,8 @@
-#include "DesktopFont.h"
-#include "TRzButton.h"
-#include "TRzEdit.h"
-#include "TRzLabel.h"
-#include "TRzPasswordEdit.h"
+#include "platform/DesktopFont.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "FailureHandler.h"
-#include "Exceptions.h"
-#include "Guard.h"
-#include "MessageBoxRecorder.h"
+#include "platform/FailureHandler.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The live wait on real widgets, without a server: the work's end comes from another thread.
 
-#include "LiveWait.h"
-#include "Exceptions.h"
-#include "Guard.h"
-#include "MessageBox.h"
+#include "platform/LiveWait.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "platform/MessageBox.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

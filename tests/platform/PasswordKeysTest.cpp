@@ -3,9 +3,9 @@
 // keystroke listeners; the box still gets them. A filter installed like the bridge's stands in
 // for it, and an ordinary box shows that it would hear them.
 
-#include "TApplication.h"
-#include "TRzEdit.h"
-#include "TRzPasswordEdit.h"
+#include "platform/TApplication.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QKeyEvent>
 #include <QTest>

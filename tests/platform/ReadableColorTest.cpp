@@ -1,6 +1,6 @@
 // The contrast of two colours, and the shade of a colour that reads on given backgrounds.
 
-#include "ReadableColor.h"
+#include "platform/ReadableColor.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "Cp1251Reference.h"
-#include "FormFixture.h"
+#include "tests/support/Cp1251Reference.h"
+#include "tests/support/FormFixture.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "Mysql8Peer.h"
+#include "tests/support/Mysql8Peer.h"
 
-#include "TestDb.h"
+#include "tests/support/TestDb.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

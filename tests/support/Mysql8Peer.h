@@ -6,8 +6,8 @@
 // every byte the client sent, read inside TLS once TLS is set up. After the login it answers
 // statements as MySQL 8.4 would the ones this program sends.
 
-#include "RsaKey.h"
-#include "WirePeers.h"
+#include "tests/support/RsaKey.h"
+#include "tests/support/WirePeers.h"
 
 #include <QByteArrayList>
 

@@ -1,4 +1,4 @@
-#include "RsaKey.h"
+#include "tests/support/RsaKey.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "TMyConnection.h"
-#include "TestDb.h"
-#include "TlsPolicy.h"
+#include "data/TMyConnection.h"
+#include "data/TlsPolicy.h"
+#include "tests/support/TestDb.h"
 
 #include <QFileInfo>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "WirePeers.h"
+#include "tests/support/WirePeers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -262,8 +262,9 @@ QByteArrayList ScriptedMysqlServer::ResultOf(const QByteArrayList& columns,
 
 void ScriptedMysqlServer::Serve(int client) {
     QByteArray packet;
-    if (!WriteAll(client, Packet(0, Greeting("mysql_native_password"))) ||
-        !ReadPacket(client, packet, true) || !WriteAll(client, Packet(quint8(packet[3]) + 1, Ok())))
+    if (!WriteAll(client, WirePacket(0, Greeting("mysql_native_password"))) ||
+        !ReadPacket(client, packet, true) ||
+        !WriteAll(client, WirePacket(quint8(packet[3]) + 1, Ok())))
         return;
     while (ReadPacket(client, packet, true) && packet.size() > 4 && packet[4] != '\x01') {
         QByteArrayList packets{Ok()};
@@ -278,7 +279,7 @@ void ScriptedMysqlServer::Serve(int client) {
         QByteArray out;
         quint8 sequence = 1;
         for (const QByteArray& payload : packets)
-            out += Packet(sequence++, payload);
+            out += WirePacket(sequence++, payload);
         if (!WriteAll(client, out))
             return;
     }
