@@ -1,10 +1,12 @@
-#include "DesktopFont.h"
-#include "FailureHandler.h"
-#include "ProcessHardening.h"
-#include "QtTranslations.h"
-#include "Unit1.h"
+#include "platform/DesktopFont.h"
+#include "platform/FailureHandler.h"
+#include "platform/FixedWindows.h"
+#include "platform/ProcessHardening.h"
+#include "platform/QtTranslations.h"
+#include "platform/TApplication.h"
+#include "platform/Utf8Locale.h"
+#include "registration/Unit1.h"
 
-#include <QApplication>
 #include <QIcon>
 
 int main(int, char** argv) {
@@ -13,10 +15,14 @@ int main(int, char** argv) {
     // (-style, -reverse, ...) can change the program either.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv);
+    UseUtf8CharacterLocale();
     // The name only: a display name would be appended to every other window's title.
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalin-registrator-32.png")));
+    // The Wayland app_id: docks and task bars find the menu entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVALIN_DESKTOP_ENTRY));
+    HoldFixedWindows();
     InstallQtTranslations();
     InstallFontSubstitutes();
 

@@ -1,6 +1,6 @@
-#include "BareClient.h"
+#include "bench/BareClient.h"
 
-#include "Cp1251Table.h"
+#include "data/Cp1251Table.h"
 
 #include <mysql.h>
 

@@ -1,22 +1,22 @@
 // Measures the program's actions on its real windows (offscreen platform) against a private
 // MariaDB server filled with N employees, each read compared with the same statements through bare
 // Connector/C in the same process. One process per N: scripts/bench runs it for every size.
-#include "BareClient.h"
-#include "BenchSetup.h"
-#include "Harness.h"
-#include "PersonFill.h"
-#include "StatementCounter.h"
-#include "WindowDriver.h"
+#include "bench/BareClient.h"
+#include "bench/BenchSetup.h"
+#include "bench/Harness.h"
+#include "bench/PersonFill.h"
+#include "bench/StatementCounter.h"
+#include "bench/WindowDriver.h"
 
-#include "DBGridEh.h"
-#include "PersonTable.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
-#include "TMyDataSource.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
-#include "Unit1.h"
+#include "data/PersonTable.h"
+#include "data/TMyDataSource.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
+#include "registration/Unit1.h"
 
 #include <QApplication>
 #include <QPushButton>

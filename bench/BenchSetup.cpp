@@ -1,4 +1,4 @@
-#include "BenchSetup.h"
+#include "bench/BenchSetup.h"
 
 #include <QStringList>
 

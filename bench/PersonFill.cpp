@@ -1,6 +1,6 @@
-#include "PersonFill.h"
+#include "bench/PersonFill.h"
 
-#include "BareClient.h"
+#include "bench/BareClient.h"
 
 #include <QFile>
 

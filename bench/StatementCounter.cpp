@@ -1,6 +1,6 @@
-#include "StatementCounter.h"
+#include "bench/StatementCounter.h"
 
-#include "BareClient.h"
+#include "bench/BareClient.h"
 
 #include <QStringList>
 

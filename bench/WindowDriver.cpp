@@ -1,13 +1,13 @@
-#include "WindowDriver.h"
+#include "bench/WindowDriver.h"
 
-#include "BenchSetup.h"
-#include "DBGridEh.h"
-#include "MessageBox.h"
-#include "Sotrudnik.h"
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzEdit.h"
-#include "Unit1.h"
+#include "bench/BenchSetup.h"
+#include "data/TMyConnection.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "platform/MessageBox.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzEdit.h"
+#include "registration/Unit1.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -8,3 +8,7 @@ struct TlsPolicy;
 // policy requires it. Nothing here touches host, port, protocol or plugin folder. Part of the
 // connection: only it calls this, on its own handle before connecting.
 void ApplyConnectSecurity(st_mysql* handle, const TlsPolicy& policy);
+
+// Once the login is over, connected or not: lets go of what ApplyConnectSecurity left with the
+// handle that the library would not free itself.
+void ReleaseConnectSecurity(st_mysql* handle);

@@ -9,9 +9,47 @@ public:
     EMyError(int errorCode, const std::string& message)
         : std::runtime_error(message), ErrorCode(errorCode) {}
 
-    // The server's error number, or the client's (2003: the server could not be reached; 1045
-    // also for a user name the client library cannot send as typed). 0: refused by this access
-    // layer before anything was sent (text the connection's character set cannot hold, unknown
-    // field or parameter, a closed query).
+    // The server's error number, the client library's, or Unsent.
     int ErrorCode;
+
+    // This access layer refused the call, and nothing of it was sent: text the connection's
+    // character set cannot hold, an unknown field or parameter, a closed query, a connection
+    // busy with another call, a connect option the client library did not take.
+    static constexpr int Unsent = 0;
+    // This layer's login methods (LoginMethods) refused to let the password out: the server
+    // asked for mysql_clear_password or dialog; for sha256_password, or for caching_sha2_password's
+    // full authentication, with no protected way to send it. Nothing of the password was sent.
+    static constexpr int ClearTextRefusal = -1;
+    static constexpr int Sha256Refusal = -2;
+    static constexpr int FullAuthRefusal = -3;
+
+    // What the actions tell apart, decided from the number here and nowhere else.
+    bool NotSent() const { return ErrorCode == Unsent; }
+    bool AccessDenied() const;      // the user name or password was refused
+    bool Unreachable() const;       // no server answered at that host and port
+    bool TlsRefused() const;        // no protected connection as required; nothing was sent
+    bool AuthMethodRefused() const; // the server asked for a method this program does not use
+    bool ClearTextRefused() const;  // the server asked for the password in clear
+    bool Sha256Refused() const;     // sha256_password with no protected way for the password
+    bool FullAuthRefused() const;   // caching_sha2_password's full authentication, the same
+    // The connection is gone (dropped, broken off, killed, a wait expired or abandoned); it has
+    // been closed and Lost() emitted.
+    bool Lost() const { return IsLost(ErrorCode); }
+    // The server's answer broke the protocol (a malformed packet, a result of the wrong shape, an
+    // exchange out of step): nothing after it on the wire can be trusted, so it counts as lost.
+    bool Damaged() const { return IsDamaged(ErrorCode); }
+    // Lost after the request went out: the server may have run it all the same.
+    bool MayHaveRun() const;
+    // The server's own refusal of a statement (a key, a trigger, a missing right), as opposed to
+    // the client's failures, this layer's and a connection the server killed.
+    bool RefusedByServer() const;
+    // The server kept the row because something needs it: another table refers to it, or a
+    // trigger refused with SIGNAL. Not a missing right or a read-only server.
+    bool InUse() const;
+
+    static bool IsLost(int errorCode);    // as Lost(), for a bare number
+    static bool IsDamaged(int errorCode); // as Damaged(), for a bare number
+    // Of a failed connect step: whether its number means that the server was not reached
+    // (refused, unknown host, nothing answered before the time-out).
+    static bool UnreachableAtConnect(int clientError);
 };

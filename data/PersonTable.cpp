@@ -1,4 +1,4 @@
-#include "PersonTable.h"
+#include "data/PersonTable.h"
 
 namespace PersonTable {
 

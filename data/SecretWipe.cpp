@@ -1,6 +1,6 @@
-#include "SecretWipe.h"
+#include "data/SecretWipe.h"
 
-#include "WipeBytes.h"
+#include "data/WipeBytes.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "StatementScanner.h"
+#include "data/StatementScanner.h"
 
 namespace {
 

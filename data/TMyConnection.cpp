@@ -1,22 +1,22 @@
-#include "TMyConnection.h"
+#include "data/TMyConnection.h"
 
-#include "ConnectSecurity.h"
-#include "EMyError.h"
-#include "SecretWipe.h"
-#include "SocketOptions.h"
+#include "data/ConnectOption.h"
+#include "data/ConnectSecurity.h"
+#include "data/EMyError.h"
+#include "data/LoginMethods.h"
+#include "data/SecretWipe.h"
+#include "data/SocketOptions.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
     mysql_free_result(result);
@@ -28,24 +28,6 @@ struct HandleDeleter {
     void operator()(MYSQL* handle) const { mysql_close(handle); }
 };
 using MysqlHandle = std::unique_ptr<MYSQL, HandleDeleter>;
-
-constexpr int NodeNotReady = 1047; // ER_UNKNOWN_COM_ERROR, as a Galera node not ready gives it
-
-// Failures of the connect step that mean "the server at that host and port was not reached":
-// Connector/C reports them as socket, unknown host or lost/gone during the handshake.
-bool IsUnreachable(unsigned error) {
-    switch (error) {
-    case 2001: // CR_SOCKET_CREATE_ERROR
-    case 2002: // CR_CONNECTION_ERROR: refused
-    case 2003: // CR_CONN_HOST_ERROR
-    case 2005: // CR_UNKNOWN_HOST
-    case 2006: // CR_SERVER_GONE_ERROR
-    case 2013: // CR_SERVER_LOST: nothing answered before the time-out
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A request may change the session's character set only by naming one of these.
 bool MayChangeCharset(const QByteArray& statement) {
@@ -69,9 +51,11 @@ bool ReportedCharset(MYSQL* h) {
 
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
-// server's own modes. Set once by the connect step itself, so no action pays a round trip for it.
+// server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
+// login. Set once by the connect step itself, so no action pays a round trip for it.
 constexpr char StrictSession[] =
-    "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')";
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
+    "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
 
 } // namespace
 
@@ -84,151 +68,44 @@ struct ConnectJob {
     unsigned port = 0;
     unsigned deadPeer = 30;
     bool connected = false;
+    LoginRefusal refusal;
 };
+
+namespace {
 
 // Keepalive: a peer that vanished (host down, cable pulled) leaves a waiting read unanswered
 // until the read time-out; probes after a third of the dead-peer bound of silence (10 s of 30),
 // then every sixth (5 s), find it within about that bound, while a server that is only slow
 // still answers them from its kernel. Unacknowledged writes (packets dropped on the path) give up
 // after the same bound instead of the system's 15 minutes.
-namespace {
-struct Keepalive {
-    int idle, interval, probes, dead;
-};
-Keepalive KeepaliveFor(unsigned deadSeconds) {
+void BoundSilence(MYSQL* h, unsigned deadSeconds) {
     const int dead = static_cast<int>(std::max(deadSeconds, 3u));
     const int idle = dead / 3;
     const int interval = std::max(dead / 6, 1);
-    return {idle, interval, std::max((dead - idle) / interval, 1), dead};
+    SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), idle, interval,
+                                std::max((dead - idle) / interval, 1), dead);
 }
+
 } // namespace
-// Short enough to pass unnoticed on the user-interface thread.
-constexpr std::chrono::milliseconds QuickAnswer{20};
-
-// The thread that runs a connection's requests, kept while the connection object lives: a thread
-// of its own per request would cost more than a quick request itself.
-class RequestThread {
-public:
-    ~RequestThread() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        changed.notify_one();
-        if (thread.joinable())
-            thread.join();
-    }
-    void Run(std::function<void()> task) {
-        std::lock_guard lock(mutex);
-        if (!thread.joinable())
-            thread = std::thread([this] { Loop(); });
-        next = std::move(task);
-        changed.notify_one();
-    }
-
-private:
-    void Loop() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [this] { return stopping || next; });
-                if (!next)
-                    return;
-                task = std::exchange(next, nullptr);
-            }
-            task();
-        }
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::function<void()> next;
-    bool stopping = false;
-    std::thread thread;
-};
 
 struct TMyConnection::Impl {
     MysqlHandle handle;
-    RequestThread requests;
+    ServerCalls calls;
     TextCodec codec;
     std::int64_t rowsAffected = -1;
     unsigned warnings = 0;
-    ServerWaiter waiter;
     int socket = -1;
-    bool busy = false;
 
     MYSQL* Live() const;
-    bool Exchange(std::function<void()> call, bool mayLeave, std::exception_ptr& waiterFailure);
     void FollowCharset(TMyConnection& self, bool reported, const QByteArray& statement);
-    void AdoptCharset();
     void Drop(TMyConnection& self);
     [[noreturn]] void Lose(TMyConnection& self, int error, const QString& message);
 };
 
-// Runs `call` on a worker thread while the waiter waits; without a waiter, right here. A call
-// that may be left (connecting) holds nothing of the caller's and gets a thread of its own, so
-// an abandoned wait returns at once; a request runs on the request thread and is cut off (its
-// socket shut down, which ends a blocked read or write at once, also with the server stopped or
-// the packets dropped) and then awaited. Returns false when abandoned; what
-// the waiter threw is then in waiterFailure.
-bool TMyConnection::Impl::Exchange(std::function<void()> call, bool mayLeave,
-                                   std::exception_ptr& waiterFailure) {
-    if (!waiter) {
-        call();
-        return true;
-    }
-    struct Shared {
-        explicit Shared(std::function<void()> cut) : wait(std::move(cut)) {}
-        TServerWait wait;
-        std::function<void()> call;
-        std::exception_ptr failure;
-    };
-    const int cutSocket = mayLeave ? -1 : socket;
-    auto shared = std::make_shared<Shared>([cutSocket] {
-        if (cutSocket >= 0)
-            SocketOptions::ShutDown(cutSocket);
-    });
-    shared->call = std::move(call);
-    auto task = [shared] {
-        try {
-            shared->call();
-        } catch (...) {
-            shared->failure = std::current_exception();
-        }
-        shared->wait.Finish();
-    };
-    std::thread worker;
-    if (mayLeave)
-        worker = std::thread(std::move(task));
-    else
-        requests.Run(std::move(task));
-    // Most answers come within milliseconds: the windows need no events of their own for them.
-    try {
-        if (!shared->wait.WaitFinished(QuickAnswer))
-            waiter(shared->wait);
-    } catch (...) {
-        waiterFailure = std::current_exception();
-    }
-    shared->wait.OnFinished({});
-    shared->wait.Abandon(); // nothing when it has finished
-    const bool abandoned = shared->wait.Abandoned();
-    if (!abandoned)
-        waiterFailure = nullptr; // the call has its own outcome
-    if (!mayLeave)
-        shared->wait.WaitFinished();
-    else if (abandoned)
-        worker.detach();
-    else
-        worker.join();
-    if (!abandoned && shared->failure)
-        std::rethrow_exception(shared->failure);
-    return !abandoned;
-}
-
-// The handle for a call that needs the server: EMyError 2006 while not connected.
+// The handle for a call that needs the server: CR_SERVER_GONE_ERROR while not connected.
 MYSQL* TMyConnection::Impl::Live() const {
     if (!handle)
-        throw EMyError(2006, "Нет соединения с сервером");
+        throw EMyError(CR_SERVER_GONE_ERROR, "Нет соединения с сервером");
     return handle.get();
 }
 
@@ -249,9 +126,15 @@ namespace {
 
 const QString Reconnect = QStringLiteral("Соединение с сервером разорвано; подключитесь снова");
 
+QString DamagedMessage(const QString& what) {
+    return QStringLiteral("Ответ сервера повреждён (%1). %2").arg(what, Reconnect);
+}
+
 QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
+    if (e.Damaged())
+        return DamagedMessage(QString::fromUtf8(e.what()));
     // Connector/C reports an expired read like any other lost connection.
-    if (e.ErrorCode == 2013 && waitedMs >= qint64(readTimeout) * 1000 - 500)
+    if (e.ErrorCode == CR_SERVER_LOST && waitedMs >= qint64(readTimeout) * 1000 - 500)
         return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
             .arg(readTimeout)
             .arg(QString::fromUtf8(e.what()), Reconnect);
@@ -260,10 +143,6 @@ QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
 }
 
 } // namespace
-
-bool TMyConnection::IsLost(int error) {
-    return error == 2006 || error == 2013 || error == 2055 || error == 1927;
-}
 
 TMyConnection::TMyConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 
@@ -293,13 +172,15 @@ void TMyConnection::SetConnected(bool value) {
             return c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('=') ||
                    c == QLatin1Char('/') || c == QChar(0);
         }))
-        throw EMyError(2003, ("Unknown server host '" + Server.toUtf8() + "'").toStdString());
+        throw EMyError(CR_CONN_HOST_ERROR,
+                       ("Unknown server host '" + Server.toUtf8() + "'").toStdString());
     // Connector/C sends the operating system's login for an empty user name, and a NUL would
     // cut the name or the password short: the server must only ever see what was typed.
     if (Username.isEmpty() || Username.contains(QChar(0)) || Password.contains(QChar(0)))
-        throw EMyError(1045, ("Access denied for user '" + Username.toUtf8() +
-                              "' (using password: " + (Password.isEmpty() ? "NO" : "YES") + ")")
-                                 .toStdString());
+        throw EMyError(ER_ACCESS_DENIED_ERROR,
+                       ("Access denied for user '" + Username.toUtf8() +
+                        "' (using password: " + (Password.isEmpty() ? "NO" : "YES") + ")")
+                           .toStdString());
     // The login speaks CP1251 like the rest of the session: the server takes the user name in the
     // set the handshake names, and compares the password's bytes with those it was set from.
     // Text CP1251 cannot hold is refused here, before anything is sent.
@@ -309,27 +190,28 @@ void TMyConnection::SetConnected(bool value) {
 
     MysqlHandle handle(mysql_init(nullptr));
     if (!handle)
-        throw EMyError(2008, "Не хватило памяти для соединения с сервером");
+        throw EMyError(CR_OUT_OF_MEMORY, "Не хватило памяти для соединения с сервером");
+    MYSQL* h = handle.get();
     const unsigned protocol = MYSQL_PROTOCOL_TCP; // also for "localhost": never the Unix socket
     const unsigned timeout = ConnectionTimeout;
     // Encrypts whenever the server offers TLS; Connector/C 3.3 without certificate verification
     // goes on in plain text with a server that offers none.
     const my_bool enforceTls = 1;
     const unsigned localInfile = 0; // the server may not ask for a file of this machine
-    mysql_optionsv(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "cp1251");
-    mysql_optionsv(handle.get(), MYSQL_INIT_COMMAND, StrictSession);
-    mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforceTls);
-    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
     // Each wait for the server is bounded: a read waits up to a minute for the next part of the
     // answer (the largest listing sorts a million rows before its first one in a few seconds,
     // and then streams continuously, also over a slow link), a write as long.
     const unsigned readTimeout = ReadTimeout;
     const unsigned writeTimeout = WriteTimeout;
-    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-    ApplyConnectSecurity(handle.get(), Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
+    SetConnectOption(h, MYSQL_OPT_PROTOCOL, &protocol, "MYSQL_OPT_PROTOCOL");
+    SetConnectOption(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "MYSQL_OPT_CONNECT_TIMEOUT");
+    SetConnectOption(h, MYSQL_SET_CHARSET_NAME, "cp1251", "MYSQL_SET_CHARSET_NAME");
+    SetConnectOption(h, MYSQL_INIT_COMMAND, StrictSession, "MYSQL_INIT_COMMAND");
+    SetConnectOption(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls, "MYSQL_OPT_SSL_ENFORCE");
+    SetConnectOption(h, MYSQL_OPT_LOCAL_INFILE, &localInfile, "MYSQL_OPT_LOCAL_INFILE");
+    SetConnectOption(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout, "MYSQL_OPT_READ_TIMEOUT");
+    SetConnectOption(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout, "MYSQL_OPT_WRITE_TIMEOUT");
+    ApplyConnectSecurity(h, Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     auto job = std::make_shared<ConnectJob>();
     job->handle = std::move(handle);
@@ -338,43 +220,45 @@ void TMyConnection::SetConnected(bool value) {
     job->password = std::move(password);
     job->port = Port;
     job->deadPeer = DeadPeerTimeout;
-    std::exception_ptr waiterFailure;
-    const bool done = d->Exchange(
-        [job] {
-            MYSQL* h = job->handle.get();
-            // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as
-            // they were.
-            job->connected =
-                mysql_real_connect(h, job->host.constData(), job->user.constData(),
-                                   job->password.constData(), nullptr, job->port, nullptr,
-                                   CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
-            // The library keeps its own copy only to reconnect, which this connection never does.
-            WipeSecret(h->passwd);
-            WipeSecret(job->password);
-            if (job->connected) {
-                const Keepalive k = KeepaliveFor(job->deadPeer);
-                SocketOptions::BoundSilence(static_cast<int>(mysql_get_socket(h)), k.idle,
-                                            k.interval, k.probes, k.dead);
-            }
-        },
-        true, waiterFailure);
-    if (waiterFailure)
-        std::rethrow_exception(waiterFailure);
-    if (!done)
-        throw EMyError(2013, "Подключение к серверу прервано");
+    const ServerCalls::Ending ending = d->calls.Connect([job] {
+        MYSQL* h = job->handle.get();
+        TakeLoginRefusal(); // none left from an earlier attempt on this thread
+        // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
+        // were.
+        job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
+                                            job->password.constData(), nullptr, job->port, nullptr,
+                                            CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+        job->refusal = TakeLoginRefusal();
+        ReleaseConnectSecurity(h);
+        // The library keeps its own copy only to reconnect, which this connection never does.
+        WipeSecret(h->passwd);
+        WipeSecret(job->password);
+        if (job->connected)
+            BoundSilence(h, job->deadPeer);
+    });
+    if (ending.abandoned) {
+        ending.RaiseWaiterFailure();
+        throw EMyError(CR_SERVER_LOST, "Подключение к серверу прервано");
+    }
+    if (!job->connected && job->refusal.code != 0)
+        throw EMyError(job->refusal.code, job->refusal.reason);
     if (!job->connected) {
-        const unsigned error = mysql_errno(job->handle.get());
+        const int error = static_cast<int>(mysql_errno(job->handle.get()));
         const char* message = mysql_error(job->handle.get());
-        throw EMyError(IsUnreachable(error) ? 2003 : static_cast<int>(error),
-                       cp1251.Decode(message, std::strlen(message)).toUtf8().toStdString());
+        QString text = cp1251.Decode(message, std::strlen(message));
+        if (EMyError::IsDamaged(error))
+            text =
+                QStringLiteral("Ответ сервера повреждён (%1). Соединение не установлено").arg(text);
+        throw EMyError(EMyError::UnreachableAtConnect(error) ? CR_CONN_HOST_ERROR : error,
+                       text.toUtf8().toStdString());
     }
     d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
     d->handle = std::move(job->handle);
     d->codec = cp1251;
 }
 
-void TMyConnection::SetWaiter(ServerWaiter waiter) {
-    d->waiter = std::move(waiter);
+void TMyConnection::SetWaiter(ServerCall::Waiter waiter) {
+    d->calls.SetWaiter(std::move(waiter));
 }
 
 void TMyConnection::ExecuteDirect(const QString& sql) {
@@ -383,40 +267,32 @@ void TMyConnection::ExecuteDirect(const QString& sql) {
 
 MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
     MYSQL* h = d->Live();
-    // Input is held off while a request waits, so only a program fault could get here.
-    if (d->busy)
-        throw EMyError(0, "Соединение занято другим запросом");
-    d->busy = true;
-    const auto idle = qScopeGuard([this] { d->busy = false; });
     d->rowsAffected = -1;
     d->warnings = 0;
     MyResult first;
     QElapsedTimer clock;
     clock.start();
-    bool done = false;
-    std::exception_ptr waiterFailure;
+    const int socket = d->socket;
+    ServerCalls::Ending ending;
     try {
-        done = d->Exchange([&] { first = Converse(h, statement, sink); }, false, waiterFailure);
+        ending = d->calls.Request([&] { first = Converse(h, statement, sink); },
+                                  [socket] { SocketOptions::ShutDown(socket); });
     } catch (const EMyError& e) {
-        if (IsLost(e.ErrorCode)) {
+        if (e.Lost()) {
             first.reset();
             d->Lose(*this, e.ErrorCode, LostMessage(e, ReadTimeout, clock.elapsed()));
         }
-        AdoptCharsetAfterFailure();
-        throw;
-    } catch (...) {
-        AdoptCharsetAfterFailure();
         throw;
     }
-    if (!done) {
+    if (ending.abandoned) {
         first.reset();
-        if (waiterFailure) {
-            d->Drop(*this); // cut off under the connection
-            std::rethrow_exception(waiterFailure);
-        }
-        d->Lose(*this, 2013, QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect);
+        d->Drop(*this); // cut off under the connection
+        ending.RaiseWaiterFailure();
+        throw EMyError(CR_SERVER_LOST,
+                       (QStringLiteral("Ожидание ответа сервера прервано. ") + Reconnect)
+                           .toUtf8()
+                           .toStdString());
     }
-    d->AdoptCharset();
     return first;
 }
 
@@ -429,7 +305,7 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
         row(cells, lengths, columns);
     });
     if (!result)
-        throw EMyError(0, "Запрос не вернул набора строк");
+        RaiseDamaged(QStringLiteral("запрос не вернул набора строк"));
     ResultColumns out;
     const unsigned count = mysql_num_fields(result.get());
     const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
@@ -439,15 +315,6 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
             out.keys.push_back(static_cast<int>(i));
     }
     return out;
-}
-
-// The set the session holds after a failed request, which statements before the failing one may
-// have changed; the request's own failure is the one told.
-void TMyConnection::AdoptCharsetAfterFailure() {
-    try {
-        d->AdoptCharset();
-    } catch (const EMyError&) {
-    }
 }
 
 // One request's exchange with the server, on the thread the waiter chose. The session's set is
@@ -460,7 +327,16 @@ MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const
         return first;
     } catch (...) {
         d->rowsAffected = -1;
-        if (!IsLost(static_cast<int>(mysql_errno(h)))) {
+        // Statements before the failing one may have changed the set; the request's own failure
+        // is the one told. After a lost or damaged exchange nothing more is sent.
+        bool lost = EMyError::IsLost(static_cast<int>(mysql_errno(h)));
+        try {
+            throw;
+        } catch (const EMyError& e) {
+            lost = lost || e.Lost();
+        } catch (...) {
+        }
+        if (!lost) {
             try {
                 d->FollowCharset(*this, reported, statement);
             } catch (const EMyError&) {
@@ -507,7 +383,7 @@ MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, con
 
 // The client takes the new set from the server's session tracking. A server that does not
 // track leaves the client on the old set: then ask, and set it to what the session now uses.
-// Part of the request's exchange; AdoptCharset then takes the set over on the calling thread.
+// The connection's text then follows the client's set.
 void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
                                         const QByteArray& statement) {
     MYSQL* h = handle.get();
@@ -519,22 +395,22 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
         if (mysql_real_query(h, ask, sizeof ask - 1))
             self.RaiseError();
         MyResult result(mysql_store_result(h));
-        MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
-        if (!row || !row[0])
+        if (!result)
             self.RaiseError();
+        MYSQL_ROW row =
+            mysql_num_fields(result.get()) == 1 ? mysql_fetch_row(result.get()) : nullptr;
+        if (!row || !row[0])
+            throw EMyError(CR_MALFORMED_PACKET, "SELECT @@character_set_client: нет значения");
         if (now != row[0] && mysql_set_character_set(h, row[0]))
             self.RaiseError();
     }
-}
-
-void TMyConnection::Impl::AdoptCharset() {
-    MYSQL* h = handle.get();
     TextCodec next;
     const char* name = mysql_character_set_name(h);
     if (!TextCodec::ForCharsetName(name, next))
-        throw EMyError(0, QStringLiteral("Кодировка соединения «%1» не поддерживается")
-                              .arg(QString::fromUtf8(name))
-                              .toStdString());
+        throw EMyError(CR_CANT_READ_CHARSET,
+                       QStringLiteral("Кодировка соединения «%1» не поддерживается")
+                           .arg(QString::fromUtf8(name))
+                           .toStdString());
     codec = next;
 }
 
@@ -559,7 +435,7 @@ QByteArray TMyConnection::QuoteString(const QString& value) {
     const unsigned long length = mysql_real_escape_string(h, quoted.data() + 1, raw.constData(),
                                                           static_cast<unsigned long>(raw.size()));
     if (length == static_cast<unsigned long>(-1))
-        throw EMyError(0, "Значение нельзя записать строковым литералом");
+        throw EMyError(EMyError::Unsent, "Значение нельзя записать строковым литералом");
     quoted[length + 1] = '\'';
     quoted.truncate(static_cast<qsizetype>(length) + 2);
     return quoted;
@@ -574,14 +450,20 @@ unsigned TMyConnection::WarningCount() const {
 }
 
 void TMyConnection::RaiseWarning() {
-    int code = 0;
+    int code = ER_UNKNOWN_ERROR; // should the server hold none of them any more
     QString message;
-    Request("SHOW WARNINGS", [&](char** cells, const unsigned long* lengths) {
-        if (!message.isEmpty() || !cells[1] || !cells[2])
-            return;
-        code = QByteArray(cells[1], static_cast<qsizetype>(lengths[1])).toInt();
-        message = Decode(cells[2], lengths[2]);
-    });
+    // Stored whole, then read here: a result of another shape is refused before a cell is read.
+    const MyResult warnings = Request("SHOW WARNINGS");
+    if (!warnings || mysql_num_fields(warnings.get()) != 3)
+        RaiseDamaged(QStringLiteral("SHOW WARNINGS: не три столбца"));
+    if (MYSQL_ROW row = mysql_fetch_row(warnings.get()); row && row[1] && row[2]) {
+        const unsigned long* lengths = mysql_fetch_lengths(warnings.get());
+        bool number = false;
+        code = QByteArray(row[1], static_cast<qsizetype>(lengths[1])).toInt(&number);
+        if (!number)
+            RaiseDamaged(QStringLiteral("SHOW WARNINGS: код не число"));
+        message = Decode(row[2], lengths[2]);
+    }
     throw EMyError(code, QStringLiteral("Сервер сохранил данные не так, как они были переданы: %1")
                              .arg(message)
                              .toUtf8()
@@ -592,14 +474,24 @@ st_mysql* TMyConnection::Handle() const {
     return d->handle.get();
 }
 
+void TMyConnection::RaiseDamaged(const QString& what) {
+    d->Lose(*this, CR_MALFORMED_PACKET, DamagedMessage(what));
+}
+
 void TMyConnection::RaiseError() {
     MYSQL* h = d->Live();
     const char* message = mysql_error(h);
     const int error = static_cast<int>(mysql_errno(h));
+    // A call that failed without saying why got an answer it could not take.
+    if (error == 0)
+        throw EMyError(CR_MALFORMED_PACKET, "ответ не того вида, что ожидался");
     QString text = Decode(message, std::strlen(message));
+    if (text.isEmpty())
+        text = QStringLiteral("Сервер вернул ошибку %1 без описания").arg(error);
     // A Galera node outside the primary component (cut off, or still joining) refuses every
-    // statement on a table with 1047 and an English text the operator cannot act on.
-    if (error == NodeNotReady)
+    // statement on a table with ER_UNKNOWN_COM_ERROR and an English text the operator cannot act
+    // on.
+    if (error == ER_UNKNOWN_COM_ERROR)
         text = QStringLiteral("Узел кластера сейчас не обслуживает запросы: он отделён от "
                               "остальных узлов или ещё не присоединился к ним. Подключитесь к "
                               "другому узлу кластера (%1)")

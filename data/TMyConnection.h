@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MyResult.h"
-#include "ServerWait.h"
-#include "TextCodec.h"
-#include "TlsPolicy.h"
+#include "data/MyResult.h"
+#include "data/ServerCall.h"
+#include "data/TextCodec.h"
+#include "data/TlsPolicy.h"
 
 #include <QObject>
 #include <QString>
@@ -85,17 +85,16 @@ public:
 
     st_mysql* Handle() const;       // nullptr while not connected
     [[noreturn]] void RaiseError(); // EMyError from the handle's last error
-
-    // Failures that leave a connection unusable (gone, lost or broken off mid-way, killed, a wait
-    // expired or abandoned); the connection has closed itself and emitted Lost() when they reach
-    // the caller.
-    static bool IsLost(int error);
+    // An answer of the wrong shape: the connection is closed (Lost() emitted) and EMyError
+    // raised, Damaged(), naming `what`.
+    [[noreturn]] void RaiseDamaged(const QString& what);
 
     // With a waiter, every blocking exchange with the server (connecting, each request) runs on
-    // a worker thread while the waiter keeps the calling thread going; a RowSink then runs on
-    // that worker thread. The waiter may abandon the exchange: a request is then cut off and
-    // the connection counts as lost. Without a waiter the calling thread blocks.
-    void SetWaiter(ServerWaiter waiter);
+    // another thread while the waiter keeps the calling thread going; a RowSink then runs on
+    // that thread. The waiter may abandon the exchange: a request is then cut off and the
+    // connection counts as lost (EMyError::Lost()). Without a waiter the calling thread blocks.
+    // One exchange at a time: another call meanwhile is refused (EMyError::Unsent).
+    void SetWaiter(ServerCall::Waiter waiter);
 
 signals:
     // The connection was found lost (gone, broken off, a wait expired or was abandoned): it is
@@ -106,7 +105,6 @@ private:
     MyResult Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink);
     MyResult RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
                         bool& reported);
-    void AdoptCharsetAfterFailure();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,6 +1,6 @@
-#include "TMyDataSource.h"
+#include "data/TMyDataSource.h"
 
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
 
 TMyDataSource::TMyDataSource(QObject* owner) : QAbstractTableModel(owner) {}
 
@@ -36,7 +36,7 @@ int TMyDataSource::columnCount(const QModelIndex& parent) const {
 QVariant TMyDataSource::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || !query_)
         return {};
-    return query_->Text(index.row(), index.column());
+    return query_->Text(index.row(), index.column(), MaxShownBytes);
 }
 
 QVariant TMyDataSource::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -11,6 +11,9 @@ class TMyDataSource : public QAbstractTableModel {
 public:
     explicit TMyDataSource(QObject* owner = nullptr);
 
+    // Of a cell, at most this many bytes are decoded for display: far more than a view shows.
+    static constexpr qsizetype MaxShownBytes = 64 * 1024;
+
     void SetDataSet(TMyQuery* query);
     TMyQuery* DataSet() const;
 

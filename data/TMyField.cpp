@@ -1,7 +1,7 @@
-#include "TMyField.h"
+#include "data/TMyField.h"
 
-#include "EMyError.h"
-#include "TMyQuery.h"
+#include "data/EMyError.h"
+#include "data/TMyQuery.h"
 
 #include <charconv>
 
@@ -18,9 +18,10 @@ std::int32_t TMyField::ParseInteger(QByteArrayView text, const QString& fieldNam
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        throw EMyError(0, QStringLiteral("Значение поля «%1» не является 32-битным целым числом")
-                              .arg(fieldName)
-                              .toStdString());
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Значение поля «%1» не является 32-битным целым числом")
+                           .arg(fieldName)
+                           .toStdString());
     return value;
 }
 

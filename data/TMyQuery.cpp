@@ -1,9 +1,9 @@
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
 
-#include "EMyError.h"
-#include "PackedRows.h"
-#include "StatementScanner.h"
-#include "TMyConnection.h"
+#include "data/EMyError.h"
+#include "data/PackedRows.h"
+#include "data/StatementScanner.h"
+#include "data/TMyConnection.h"
 
 #include <algorithm>
 #include <optional>
@@ -84,13 +84,14 @@ int TMyQuery::ParamCount() const {
 
 TMyParam& TMyQuery::Params(int index) {
     if (index < 0 || index >= ParamCount())
-        throw EMyError(0, QStringLiteral("Параметр %1 не найден").arg(index).toStdString());
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Параметр %1 не найден").arg(index).toStdString());
     return params_[index];
 }
 
 QByteArray TMyQuery::Build() {
     if (!Connection)
-        throw EMyError(0, "Запросу не задано соединение");
+        throw EMyError(EMyError::Unsent, "Запросу не задано соединение");
     const Statement& statement = Parsed();
     QByteArray out;
     qsizetype from = 0;
@@ -121,6 +122,15 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
             rows->cells.Append(cells, lengths, columns);
         });
     rows->cells.Seal();
+    if (!ExpectedColumns.isEmpty() &&
+        (rows->columns.names.size() != ExpectedColumns.size() ||
+         !std::equal(ExpectedColumns.begin(), ExpectedColumns.end(), rows->columns.names.begin(),
+                     [](const QString& a, const QString& b) {
+                         return a.compare(b, Qt::CaseInsensitive) == 0;
+                     })))
+        Connection->RaiseDamaged(QStringLiteral("столбцы «%1» вместо «%2»")
+                                     .arg(rows->columns.names.join(QStringLiteral(", ")),
+                                          ExpectedColumns.join(QStringLiteral(", "))));
     // The set after the request: a request that starts by changing it gets its rows in the new one.
     rows->codec = Connection->Codec();
     return rows;
@@ -134,22 +144,24 @@ QStringList TMyQuery::Stream(const RowVisitor& visit) {
 void TMyQuery::Execute() {
     rowsAffected_ = -1;
     const QByteArray request = Build();
+    std::int64_t changed = -1;
     try {
         Connection->Request(request);
+        // Strict mode (set when connecting) refuses most such values outright; trailing spaces
+        // cut to fit a column, and whatever a server lets through its mode, come back as a
+        // warning or note only. The count comes with the server's answer: nothing more is asked
+        // unless it is there.
+        changed = Connection->RowsAffected();
+        if (changed > 0 && Connection->WarningCount() > 0)
+            Connection->RaiseWarning();
     } catch (const EMyError& e) {
         // Lost after the statement went out: the server may have made the change all the same.
-        if (e.ErrorCode != 2013)
+        if (!e.MayHaveRun())
             throw;
         throw EMyError(e.ErrorCode, std::string(e.what()) +
                                         ". Изменение могло дойти до сервера: проверьте его после "
                                         "подключения");
     }
-    // Strict mode (set when connecting) refuses most such values outright; trailing spaces cut to
-    // fit a column, and whatever a server lets through its mode, come back as a warning or note
-    // only. The count comes with the server's answer: nothing more is asked unless it is there.
-    const std::int64_t changed = Connection->RowsAffected();
-    if (changed > 0 && Connection->WarningCount() > 0)
-        Connection->RaiseWarning();
     rowsAffected_ = static_cast<int>(std::min<std::int64_t>(changed, INT32_MAX));
 }
 
@@ -177,7 +189,7 @@ bool TMyQuery::Active() const {
 
 void TMyQuery::Refresh() {
     if (!rows_)
-        throw EMyError(0, "Набор данных закрыт");
+        throw EMyError(EMyError::Unsent, "Набор данных закрыт");
     QStringList keyNames;
     std::vector<std::optional<QByteArray>> key;
     for (int column : rows_->columns.keys) {
@@ -240,7 +252,8 @@ void TMyQuery::SetRecNo(int row) {
 TMyField TMyQuery::FieldByName(const QString& name) const {
     const int column = rows_ ? IndexOfName(rows_->columns.names, name) : -1;
     if (column < 0)
-        throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Field '%1' not found").arg(name).toStdString());
     return TMyField(*this, column);
 }
 
@@ -256,10 +269,14 @@ bool TMyQuery::Cell(int row, int column, const char*& data, unsigned long& lengt
     return rows_ && rows_->cells.Cell(row, column, data, length);
 }
 
-QString TMyQuery::Text(int row, int column) const {
+QString TMyQuery::Text(int row, int column, qsizetype maxBytes) const {
     const char* data;
     unsigned long length;
-    return Cell(row, column, data, length) ? rows_->codec.Decode(data, length) : QString();
+    if (!Cell(row, column, data, length))
+        return {};
+    if (maxBytes >= 0)
+        length = std::min<unsigned long>(length, static_cast<unsigned long>(maxBytes));
+    return rows_->codec.Decode(data, length);
 }
 
 bool TMyQuery::IsNull(int row, int column) const {

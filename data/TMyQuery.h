@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMyField.h"
+#include "data/TMyField.h"
 
 #include <QObject>
 #include <QString>
@@ -36,6 +36,9 @@ public:
 
     TMyConnection* Connection = nullptr;
     QStringList SQL; // joined by line breaks into one statement text
+    // When set, a listing whose columns are not these (in this order, any case) is a damaged
+    // answer: the connection is closed and nothing of it is kept.
+    QStringList ExpectedColumns;
 
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL
@@ -72,7 +75,7 @@ public:
     // Random access for views, without moving the current row.
     int FieldCount() const;
     QString FieldName(int column) const;
-    QString Text(int row, int column) const;
+    QString Text(int row, int column, qsizetype maxBytes = -1) const; // maxBytes: of the cell
     bool IsNull(int row, int column) const;
 
 signals:

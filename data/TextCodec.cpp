@@ -1,7 +1,7 @@
-#include "TextCodec.h"
+#include "data/TextCodec.h"
 
-#include "Cp1251Table.h"
-#include "EMyError.h"
+#include "data/Cp1251Table.h"
+#include "data/EMyError.h"
 
 #include <QStringDecoder>
 
@@ -38,7 +38,7 @@ const Cp1251Tables& Cp1251() {
     const QString message =
         QStringLiteral("Символ «%1» (U+%2) нельзя передать серверу в кодировке %3")
             .arg(shown, hex.rightJustified(4, QLatin1Char('0')), QLatin1String(setName));
-    throw EMyError(0, message.toUtf8().toStdString());
+    throw EMyError(EMyError::Unsent, message.toUtf8().toStdString());
 }
 
 // The code point at text[i] and how many UTF-16 units it takes; raises for a lone surrogate.

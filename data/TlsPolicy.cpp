@@ -1,9 +1,10 @@
-#include "TlsPolicy.h"
+#include "data/TlsPolicy.h"
 
-#include "TlsPolicyFile.h"
+#include "data/RootFile.h"
+#include "data/ServerKey.h"
+#include "data/TlsPolicyFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -25,38 +26,42 @@ QString TlsPolicy::SystemFile() {
 
 TlsPolicy TlsPolicy::Read(const QString& path) {
     // A link to nowhere is a file the administrator meant to be there.
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const RootFile file = RootFile::Read(path, MaxFileSize);
+    if (file.absent)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Refuse(path, QStringLiteral("файл не читается"));
-    const QString untrusted = TlsPolicyFile::Untrusted(file);
-    if (!untrusted.isEmpty())
-        Refuse(path, untrusted);
-    const QByteArray content = file.read(MaxFileSize + 1);
+    if (!file.refusal.isEmpty())
+        Refuse(path, file.refusal);
+    QByteArray content = file.content;
     if (content.size() > MaxFileSize)
         Refuse(path, QStringLiteral("файл слишком велик"));
+    if (content.startsWith("\xEF\xBB\xBF")) // the byte-order mark some editors write
+        content.remove(0, 3);
 
     TlsPolicy policy;
     const QList<QByteArray> lines = content.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
+        const QString where = QStringLiteral("строка %1: ").arg(i + 1);
+        // A NUL would cut a path short, and no path of ours holds a control character.
+        for (const char c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7f)
+                Refuse(path, where + QStringLiteral("недопустимый символ с кодом %1")
+                                         .arg(static_cast<unsigned char>(c)));
         if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
             continue;
-        const QString where = QStringLiteral("строка %1: ").arg(i + 1);
         const qsizetype equals = line.indexOf('=');
         if (equals < 0)
             Refuse(path, where + QStringLiteral("ожидается «параметр = путь»"));
         const QByteArray key = line.left(equals).trimmed();
         const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        QString* target = key == "ssl-ca"       ? &policy.CaFile
-                          : key == "ssl-capath" ? &policy.CaPath
-                                                : nullptr;
+        QString* target = key == "ssl-ca"              ? &policy.CaFile
+                          : key == "ssl-capath"        ? &policy.CaPath
+                          : key == "server-public-key" ? &policy.ServerPublicKey
+                                                       : nullptr;
         if (!target)
             Refuse(path,
-                   where + QStringLiteral("неизвестный параметр «%1» (допустимы только ssl-ca "
-                                          "и ssl-capath)")
+                   where + QStringLiteral("неизвестный параметр «%1» (допустимы только ssl-ca, "
+                                          "ssl-capath и server-public-key)")
                                .arg(QString::fromUtf8(key)));
         if (!target->isEmpty())
             Refuse(path,
@@ -65,9 +70,24 @@ TlsPolicy TlsPolicy::Read(const QString& path) {
         // A relative path would depend on the folder the program happens to start in.
         if (!QDir::isAbsolutePath(value) || value.contains(QChar(0)))
             Refuse(path, where + QStringLiteral("нужен абсолютный путь"));
+        if (target == &policy.ServerPublicKey && !ServerKey::Usable(value))
+            Refuse(path, where + QStringLiteral("в файле «%1» нет открытого ключа RSA в формате "
+                                                "PEM, или он не читается")
+                                     .arg(value));
         *target = value;
     }
-    if (!policy.Required())
-        Refuse(path, QStringLiteral("не указан ни ssl-ca, ни ssl-capath"));
+    if (!policy.Required() && policy.ServerPublicKey.isEmpty())
+        Refuse(path, QStringLiteral("не указан ни ssl-ca, ни ssl-capath, ни server-public-key"));
+    // Told here, not later as the server's TLS failing.
+    if (!policy.CaFile.isEmpty() &&
+        (!QFileInfo(policy.CaFile).isFile() || !QFileInfo(policy.CaFile).isReadable()))
+        Refuse(path, QStringLiteral("файл центра сертификации ssl-ca «%1» не найден или не "
+                                    "читается")
+                         .arg(policy.CaFile));
+    if (!policy.CaPath.isEmpty() &&
+        (!QFileInfo(policy.CaPath).isDir() || !QFileInfo(policy.CaPath).isReadable()))
+        Refuse(path, QStringLiteral("папка центров сертификации ssl-capath «%1» не найдена или "
+                                    "не читается")
+                         .arg(policy.CaPath));
     return policy;
 }

@@ -10,16 +10,19 @@
 struct TlsPolicy {
     QString CaFile; // ssl-ca
     QString CaPath; // ssl-capath: a folder of hashed CA certificates
+    // server-public-key: the MySQL server's RSA key (PEM), under which the password may go out
+    // on a connection without TLS when the server asks for it itself.
+    QString ServerPublicKey;
 
     bool Required() const { return !CaFile.isEmpty() || !CaPath.isEmpty(); }
 
     // The program's system-wide file, chosen when the program is built.
     static QString SystemFile();
-    // Reads a policy file: no file, no requirement. The file accepts "ssl-ca = PATH" and
-    // "ssl-capath = PATH" only, so nothing in it can change where or how the program connects or
-    // authenticates. A file that is there but cannot be read or holds anything else raises
-    // ETlsPolicyError: the site asked for verified TLS, so a file we cannot follow must not end
-    // in an unverified connection.
+    // Reads a policy file: no file, no requirement. The file accepts "ssl-ca = PATH",
+    // "ssl-capath = PATH" and "server-public-key = PATH" only, so nothing in it can change where
+    // the program connects or which methods it logs in by. A file that is there but cannot be read
+    // or holds anything else raises ETlsPolicyError: the site asked for verified TLS, so a file we
+    // cannot follow must not end in an unverified connection.
     static TlsPolicy Read(const QString& path);
 };
 

@@ -1,4 +1,4 @@
-#include "TlsPolicyFile.h"
+#include "data/TlsPolicyFile.h"
 
 #ifndef ORVALIN_TLS_POLICY_FILE
 #define ORVALIN_TLS_POLICY_FILE "/etc/orvalin-registrator/tls.conf"
@@ -8,10 +8,6 @@ namespace TlsPolicyFile {
 
 QString SystemPath() {
     return QStringLiteral(ORVALIN_TLS_POLICY_FILE);
-}
-
-QString Untrusted(const QFile&) {
-    return {};
 }
 
 } // namespace TlsPolicyFile

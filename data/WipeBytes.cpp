@@ -1,4 +1,4 @@
-#include "WipeBytes.h"
+#include "data/WipeBytes.h"
 
 #include <string.h>
 

@@ -1,11 +1,13 @@
-#include "DBGridEh.h"
+#include "directory/DBGridEh.h"
 
-#include "GridAccessible.h"
-#include "TMyDataSource.h"
-#include "TMyQuery.h"
+#include "data/TMyDataSource.h"
+#include "data/TMyQuery.h"
+#include "directory/GridAccessible.h"
+#include "platform/ShownText.h"
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyledItemDelegate>
@@ -31,6 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::AccessibleDescriptionRole && grid->RowDescription)
             return grid->RowDescription(index.row());
+        if (role == Qt::DisplayRole)
+            return ShownText(QIdentityProxyModel::data(index, role).toString());
         return QIdentityProxyModel::data(index, role);
     }
 
@@ -252,6 +256,19 @@ QStyleOptionViewItem TDBGridEh::CellStyle(const QModelIndex& index) const {
 
 int TDBGridEh::ColumnCount() const {
     return titles->columnCount();
+}
+
+// The grid keeps Tab for its columns; Ctrl+Tab and Ctrl+Shift+Tab leave it for the next and
+// the previous control, as a text box that keeps Tab does, and the current row stays as it is.
+void TDBGridEh::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back); // the view's own would move between the cells
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

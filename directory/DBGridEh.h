@@ -60,6 +60,7 @@ public:
     QStyleOptionViewItem CellStyle(const QModelIndex& index) const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;

@@ -1,41 +1,59 @@
-#include "Sotrudnik.h"
+#include "directory/Sotrudnik.h"
 
-#include "BusyCursor.h"
-#include "DBGridEh.h"
-#include "EMyError.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TLabeledEdit.h"
-#include "TMyQuery.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/BusyCursor.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
 const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибка удаления");
-
-// The server's own refusal (a foreign key, a trigger's SIGNAL, a missing right), as opposed to the
-// client's numbers 2000-2999 (connection lost, time-out) and this layer's 0.
-bool RefusedByServer(int errorCode) {
-    return errorCode >= 1000 && (errorCode < 2000 || errorCode >= 3000);
-}
+const QString AdditionErrorCaption = QStringLiteral("Орвалин: ошибка добавления");
 
 } // namespace
+
+void TForm5::Write(TMyQuery& statement) {
+    try {
+        statement.Execute();
+    } catch (const EAbort&) {
+        WriteAbandoned = true;
+        throw;
+    }
+}
+
+std::optional<QString> TForm5::ListedSchema(const QString& caption) {
+    if (schemaName() == listedSchema)
+        return listedSchema;
+    ShowMessageBox(this,
+                   QStringLiteral("Справочник прочитан из другой БД, чем указана в поле «БД». "
+                                  "Ничего не изменено. Закройте справочник и откройте его "
+                                  "заново."),
+                   caption, Mb::IconError | Mb::SystemModal);
+    return std::nullopt;
+}
 
 // "Добавить": a new active employee without an account, from the two boxes as typed. A blank name
 // would head the picker as an employee nobody can tell.
 void TForm5::Button1Click() {
     if (LabeledEdit1->text().trimmed().isEmpty()) {
         ShowMessageBox(this, QStringLiteral("Введите ФИО сотрудника в поле «ФИО»."),
-                       QStringLiteral("Орвалин: ошибка добавления"),
-                       Mb::IconError | Mb::SystemModal);
+                       AdditionErrorCaption, Mb::IconError | Mb::SystemModal);
         return;
     }
+    const std::optional<QString> schema = ListedSchema(AdditionErrorCaption);
+    if (!schema)
+        return;
     auto insertion = std::make_unique<TMyQuery>();
     insertion->Connection = connection;
-    insertion->SQL.append(PersonTable::Insertion(schemaName()));
+    insertion->SQL.append(PersonTable::Insertion(*schema));
     insertion->Params(0).SetAsString(LabeledEdit1->text());
     insertion->Params(1).SetAsString(LabeledEdit2->text());
     BusyCursor busy;
-    insertion->Execute();
+    Write(*insertion);
     PersonQuery->Refresh();
 }
 
@@ -49,14 +67,18 @@ void TForm5::Button2Click() {
     auto currentId = [listing] {
         return listing->FieldByName(QStringLiteral("prs_id")).AsInteger();
     };
+    // The same prs_id in another schema is somebody else.
+    const std::optional<QString> schema = ListedSchema(DeletionErrorCaption);
+    if (!schema)
+        return;
 
     auto deletion = std::make_unique<TMyQuery>();
     deletion->Connection = connection;
-    deletion->SQL.append(PersonTable::Deletion(schemaName()));
+    deletion->SQL.append(PersonTable::Deletion(*schema));
     deletion->Params(0).SetAsInteger(currentId());
     auto check = std::make_unique<TMyQuery>();
     check->Connection = connection;
-    check->SQL.append(PersonTable::DeletionCheck(schemaName()));
+    check->SQL.append(PersonTable::DeletionCheck(*schema));
     check->Params(0).SetAsInteger(currentId());
     {
         BusyCursor busy;
@@ -79,7 +101,7 @@ void TForm5::Button2Click() {
                                   Mb::OkCancel | Mb::IconQuestion | Mb::SystemModal) == Mb::IdOk) {
             {
                 BusyCursor busy;
-                deletion->Execute();
+                Write(*deletion);
                 if (deletion->RowsAffected() == 0) {
                     // Changed while the box was open: see whether he got a login or went.
                     check->Close();
@@ -97,8 +119,9 @@ void TForm5::Button2Click() {
             }
         }
     } catch (const EMyError& e) {
-        // A lost connection is no record in use: it goes to the default handler like any other.
-        if (!RefusedByServer(e.ErrorCode))
+        // A lost connection, a missing right or a read-only server is no record in use: the
+        // default handler tells it like any other failure.
+        if (!e.InUse())
             throw;
         ShowMessageBox(
             owner, QStringLiteral("Обнаружено использование этой записи.\rУдаление невозможно!"),

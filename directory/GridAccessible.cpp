@@ -1,4 +1,4 @@
-#include "GridAccessible.h"
+#include "directory/GridAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QHeaderView>
@@ -32,11 +32,11 @@ int ShownPlace(const QTableView* view, int logical) {
     return -1;
 }
 
-class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A node of the table with no children of its own: a header or a cell.
+class GridLeaf : public QAccessibleInterface {
 public:
-    GridCell(QTableView* view, const QModelIndex& index) : view(view), index(index) {}
+    explicit GridLeaf(QTableView* view) : view(view) {}
 
-    bool isValid() const override { return view && index.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view ? view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
@@ -46,6 +46,49 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<QTableView> view;
+};
+
+// A column's title, which a screen reader says with each cell of the column.
+class GridHeader : public GridLeaf {
+public:
+    GridHeader(QTableView* view, int column) : GridLeaf(view), column(column) {}
+
+    bool isValid() const override { return view && column < view->model()->columnCount(); }
+    QString text(QAccessible::Text kind) const override {
+        return isValid() && kind == QAccessible::Name
+                   ? view->model()->headerData(column, Qt::Horizontal).toString()
+                   : QString();
+    }
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QHeaderView* header = view->horizontalHeader();
+        const QPoint left = header->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0));
+        return QRect(left, QSize(header->sectionSize(column), header->height()));
+    }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invalid = !isValid();
+        return state;
+    }
+
+private:
+    int column;
+};
+
+// The registered header of a shown column, made once per table interface.
+QAccessibleInterface* HeaderOf(const QTableView* view, int column);
+
+class GridCell : public GridLeaf, public QAccessibleTableCellInterface {
+public:
+    GridCell(QTableView* view, const QModelIndex& index) : GridLeaf(view), index(index) {}
+
+    bool isValid() const override { return view && index.isValid(); }
 
     QString text(QAccessible::Text kind) const override {
         if (!isValid())
@@ -58,7 +101,6 @@ public:
             return index.data(Qt::AccessibleDescriptionRole).toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid())
             return {};
@@ -89,7 +131,10 @@ public:
     bool isSelected() const override {
         return isValid() && view->selectionModel() && view->selectionModel()->isSelected(index);
     }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        QAccessibleInterface* header = isValid() ? HeaderOf(view, index.column()) : nullptr;
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return isValid() ? ShownPlace(view, index.column()) : -1; }
     int rowIndex() const override { return isValid() ? index.row() : -1; }
@@ -98,7 +143,6 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    QPointer<QTableView> view;
     QPersistentModelIndex index;
 };
 
@@ -174,24 +218,46 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent*) override { ForgetCells(); }
 
+    QAccessibleInterface* Header(int column) const {
+        return Registered(headers, column, [&] { return new GridHeader(View(), column); });
+    }
+
 private:
     QAccessibleInterface* Cell(const QModelIndex& index) const {
-        const std::pair key(index.row(), index.column());
-        if (const auto found = cells.find(key); found != cells.end())
-            if (QAccessibleInterface* cell = QAccessible::accessibleInterface(found->second))
-                return cell;
-        auto* cell = new GridCell(View(), index);
-        cells[key] = QAccessible::registerAccessibleInterface(cell);
-        return cell;
+        return Registered(cells, std::pair(index.row(), index.column()),
+                          [&] { return new GridCell(View(), index); });
     }
     void ForgetCells() {
-        for (const auto& [key, id] : cells)
+        Forget(cells);
+        Forget(headers);
+    }
+
+    // The interface registered under `key`, made afresh when there is none (any more).
+    template <class Key, class Make>
+    static QAccessibleInterface* Registered(std::map<Key, QAccessible::Id>& ids, const Key& key,
+                                            Make make) {
+        if (const auto found = ids.find(key); found != ids.end())
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second))
+                return known;
+        QAccessibleInterface* made = make();
+        ids[key] = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+    template <class Key> static void Forget(std::map<Key, QAccessible::Id>& ids) {
+        for (const auto& [key, id] : ids)
             QAccessible::deleteAccessibleInterface(id);
-        cells.clear();
+        ids.clear();
     }
 
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells;
+    mutable std::map<int, QAccessible::Id> headers;
 };
+
+QAccessibleInterface* HeaderOf(const QTableView* view, int column) {
+    auto* table = dynamic_cast<GridTable*>(
+        QAccessible::queryAccessibleInterface(const_cast<QTableView*>(view)));
+    return table ? table->Header(column) : nullptr;
+}
 
 } // namespace
 

@@ -1,15 +1,18 @@
-#include "Sotrudnik.h"
+#include "directory/Sotrudnik.h"
 
-#include "BusyCursor.h"
-#include "DBGridEh.h"
-#include "DesktopFont.h"
-#include "FreeMemory.h"
-#include "Guard.h"
-#include "PersonTable.h"
-#include "TLabeledEdit.h"
-#include "TMyConnection.h"
-#include "TMyDataSource.h"
-#include "TMyQuery.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyDataSource.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/AccessibleRole.h"
+#include "platform/BusyCursor.h"
+#include "platform/DesktopFont.h"
+#include "platform/FreeMemory.h"
+#include "platform/Guard.h"
+#include "platform/LiveWait.h"
+#include "platform/ReadableColor.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -36,9 +39,14 @@ QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* 
 
 } // namespace
 
-QColor GradientActiveCaptionColor() {
-    // The desktop has no such system colour here; this is the standard scheme's value.
-    return QColor(185, 209, 234);
+// The title bar's colour is the window system's own and Qt does not know it; the highlight is
+// the same family in the desktop's scheme, light or dark.
+QColor RegisteredMark(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    return ReadableShade(highlight,
+                         {{palette.color(QPalette::Active, QPalette::Base), 4.5},
+                          {highlight, 3.0},
+                          {palette.color(QPalette::Inactive, QPalette::Highlight), 3.0}});
 }
 
 // A fixed-size window: a maximise button would do nothing, so there is none.
@@ -71,6 +79,16 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
     setTabOrder(LabeledEdit2, Button1);
     setTabOrder(Button1, Button2);
 
+    SetAccessibleRole(this, QAccessible::Dialog);
+    DBGridEh1->setAccessibleName(QStringLiteral("Сотрудники"));
+    DBGridEh1->setAccessibleDescription(
+        QStringLiteral("Действующие сотрудники по алфавиту. Tab переходит между столбцами, "
+                       "Ctrl+Tab и Ctrl+Shift+Tab выводят из таблицы"));
+    Button1->setAccessibleDescription(
+        QStringLiteral("Добавляет сотрудника с ФИО и должностью из полей под таблицей"));
+    Button2->setAccessibleDescription(
+        QStringLiteral("Удаляет сотрудника, выбранного в таблице, если у него нет учётной записи"));
+
     DBGridEh1->OnDrawColumnCell = [this](QStyleOptionViewItem& option, const QModelIndex& index) {
         Guarded([&] { DBGridEh1DrawColumnCell(option, index); })();
     };
@@ -80,8 +98,8 @@ TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString(
                    ? QStringLiteral("Есть учётная запись")
                    : QString();
     };
-    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button1, &QPushButton::clicked, this, GuardedAction([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, GuardedAction([this] { Button2Click(); }));
     connect(connection, &TMyConnection::Lost, this, &TForm5::ConnectionLost);
 
     // A failure here is reported and the window still opens, with an empty grid.
@@ -93,6 +111,7 @@ TForm5::~TForm5() {
 }
 
 void TForm5::ShowModal() {
+    LiveWait::RefuseModal();
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &TForm5::Closed, &loop, &QEventLoop::quit);
@@ -108,7 +127,11 @@ void TForm5::FormCreate() {
     DBGridEh1->SetDataSource(PersonSource.get());
     PersonQuery->Connection = connection;
     PersonQuery->SQL.clear();
-    PersonQuery->SQL.append(PersonTable::DirectoryListing(schemaName()));
+    listedSchema = schemaName();
+    PersonQuery->SQL.append(PersonTable::DirectoryListing(listedSchema));
+    // The grid reads them by position.
+    PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
+                                    QStringLiteral("prs_position"), QStringLiteral("prs_login")};
     {
         BusyCursor busy;
         PersonQuery->Open();
@@ -170,7 +193,7 @@ void TForm5::DBGridEh1DrawColumnCell(QStyleOptionViewItem& option, const QModelI
     font.setStrikeOut(false);
     option.font = font;
     option.fontMetrics = QFontMetrics(font);
-    const QColor mark = GradientActiveCaptionColor();
+    const QColor mark = RegisteredMark(option.palette);
     option.palette.setColor(QPalette::Text, mark);
     option.palette.setColor(QPalette::HighlightedText, mark);
 }

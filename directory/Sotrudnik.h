@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 class QStyleOptionViewItem;
@@ -30,6 +31,9 @@ public:
     TLabeledEdit* LabeledEdit2; // "Должность": position of the employee to add
     QPushButton* Button1;       // "Добавить"
     QPushButton* Button2;       // "Удалить": the current employee
+    // A write's wait was ended by closing the window: the change may have reached the server,
+    // which whoever opened the window tells once it has closed.
+    bool WriteAbandoned = false;
 
     // Event handlers; each runs through the guard (platform/Guard.h).
     void FormCreate();
@@ -47,6 +51,12 @@ protected:
 
 private:
     void ReleaseListing();
+    // The schema named when the listing was read, unless the DB box names another now: its
+    // prs_ids are rows of that schema only. Otherwise says so (under `caption`) and returns null.
+    std::optional<QString> ListedSchema(const QString& caption);
+    void Write(TMyQuery& statement); // executes it, noting a wait that closing ended
+
+    QString listedSchema; // the DB box's text when the listing was built
 
     TMyConnection* connection;                   // the main window's connection
     std::function<QString()> schemaName;         // the main window's DB box
@@ -54,5 +64,6 @@ private:
     std::unique_ptr<TMyDataSource> PersonSource; // links it to the grid
 };
 
-// The colour that marks an employee with an account: the desktop's active-caption gradient end.
-QColor GradientActiveCaptionColor();
+// The colour that marks an employee with an account: the desktop's highlight colour in the shade
+// that reads on the grid's base (4.5:1) and, in the current cell, on its highlight (3:1).
+QColor RegisteredMark(const QPalette& palette);

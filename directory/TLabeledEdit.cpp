@@ -1,4 +1,4 @@
-#include "TLabeledEdit.h"
+#include "directory/TLabeledEdit.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "DesktopFont.h"
+#include "platform/DesktopFont.h"
 
 namespace {
 const QString Family = QStringLiteral("MS Sans Serif");

@@ -1,7 +1,7 @@
-#include "FailureHandler.h"
+#include "platform/FailureHandler.h"
 
-#include "Exceptions.h"
-#include "MessageBox.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 QString FailureBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
@@ -21,8 +21,10 @@ void HandleFailure(std::exception_ptr failure) noexcept {
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         } catch (...) {
-            message = QStringLiteral("Неизвестная ошибка");
         }
+        // A box without a word tells the operator nothing.
+        if (message.trimmed().isEmpty())
+            message = QStringLiteral("Неизвестная ошибка");
         ShowMessageBox(nullptr, FailureBoxText(message), QString::fromUtf8(ApplicationTitle),
                        Mb::IconError);
     } catch (...) {

@@ -1,4 +1,4 @@
-#include "FlatFrameStyle.h"
+#include "platform/FlatFrameStyle.h"
 
 #include <QApplication>
 #include <QComboBox>

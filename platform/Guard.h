@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FailureHandler.h"
+#include "platform/FailureHandler.h"
+#include "platform/LiveWait.h"
 
 #include <utility>
 
@@ -14,4 +15,13 @@ template <class Handler> auto Guarded(Handler handler) {
             HandleFailure(std::current_exception());
         }
     };
+}
+
+// An operator's action: as Guarded, and it does not start while a server wait holds the input
+// (LiveWait::Busy): input is swallowed then, but assistive technology presses buttons by calls.
+template <class Handler> auto GuardedAction(Handler handler) {
+    return Guarded([handler = std::move(handler)] {
+        if (!LiveWait::Busy())
+            handler();
+    });
 }

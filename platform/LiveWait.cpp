@@ -1,10 +1,14 @@
-#include "LiveWait.h"
+#include "platform/LiveWait.h"
+
+#include "platform/Exceptions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -52,28 +56,46 @@ QWidget* NoticeHost() {
     return host;
 }
 
-} // namespace
+// One wait at a time, and none while an abandoned action ends.
+bool waiting = false;
+bool ending = false;
 
-LiveWait::LiveWait() = default;
+} // namespace
 
 LiveWait::~LiveWait() {
     delete notice_;
 }
 
-void LiveWait::Wake() {
-    woken_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (loop_)
-                loop_->quit();
-        },
-        Qt::QueuedConnection);
+bool LiveWait::Busy() {
+    return waiting || ending;
 }
 
-bool LiveWait::Run(const std::function<void()>& abandon) {
-    if (woken_)
-        return false;
+void LiveWait::RefuseModal() {
+    if (Busy())
+        throw EAbort();
+}
+
+void LiveWait::Wake() {
+    woken_ = true;
+    if (loop_)
+        loop_->quit();
+}
+
+void LiveWait::Abandon() {
+    if (abandoned_)
+        return;
+    abandoned_ = true;
+    abandon_();
+    if (loop_)
+        loop_->quit();
+}
+
+void LiveWait::Run(const std::function<bool()>& finished, const std::function<void()>& abandon) {
+    RefuseModal();
+    waiting = true;
+    const auto done = qScopeGuard([] { waiting = false; });
+    if (finished())
+        return;
     abandon_ = abandon;
     QEventLoop loop;
     loop_ = &loop;
@@ -81,26 +103,35 @@ bool LiveWait::Run(const std::function<void()>& abandon) {
     notice.setSingleShot(true);
     connect(&notice, &QTimer::timeout, this, &LiveWait::ShowNotice);
     notice.start(1000);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QLineEdit* box : window->findChildren<QLineEdit*>())
+            connect(box, &QLineEdit::textChanged, this, [box, held = box->text()] {
+                if (box->text() == held)
+                    return;
+                const QSignalBlocker quiet(box);
+                box->setText(held);
+            });
     qApp->installEventFilter(this);
     // Quitting the application ends every running loop: the wait is abandoned then.
     while (!woken_ && !abandoned_) {
         loop.exec();
-        if (!woken_ && !abandoned_) {
-            abandoned_ = true;
-            abandon_();
-        }
+        if (!woken_)
+            Abandon();
     }
     qApp->removeEventFilter(this);
     loop_ = nullptr;
     delete notice_;
-    if (closing_) {
-        QTimer::singleShot(0, closing_, [window = closing_] {
-            if (window)
-                window->close();
-        });
-        return true;
-    }
-    return false;
+    if (!closing_)
+        return;
+    // The window closes from the loop the action was started in, once it has ended; until then
+    // nothing of the action may open a window or wait again.
+    ending = true;
+    QTimer::singleShot(0, qApp, [window = closing_] {
+        ending = false;
+        if (window)
+            window->close();
+    });
+    throw EAbort();
 }
 
 bool LiveWait::eventFilter(QObject* watched, QEvent* event) {
@@ -116,12 +147,8 @@ bool LiveWait::eventFilter(QObject* watched, QEvent* event) {
         if (!closing_)
             closing_ = static_cast<QWidget*>(watched);
     }
-    if ((esc || windowClose) && !abandoned_) {
-        abandoned_ = true;
-        abandon_();
-        if (loop_)
-            loop_->quit();
-    }
+    if (esc || windowClose)
+        Abandon();
     return true;
 }
 

@@ -3,30 +3,35 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 
 class QEventLoop;
 class QWidget;
 
-// Keeps the windows live while the user-interface thread waits for work done elsewhere: they
-// repaint and answer the window manager, while input given meanwhile is swallowed, never queued
-// (no click or key may start another action or change a box the action still reads). After
-// about a second a notice says that the program waits for the server and that Esc abandons the
-// wait. The busy cursor is left as the action set it.
+// Keeps the windows live while the user-interface thread waits for work done on another thread:
+// they repaint and answer the window manager, while input given meanwhile is swallowed, never
+// queued (no click or key may start another action or change a box the action still reads).
+// After about a second a notice says that the program waits for the server and that Esc abandons
+// the wait. The busy cursor is left as the action set it. Assistive technology edits boxes by
+// calls rather than input: a box changed so during the wait gets back what it held.
 class LiveWait : public QObject {
     Q_OBJECT
 public:
-    LiveWait();
-    ~LiveWait() override;
+    // Waits for `work`: an object with the signal Finished (emitted from any thread), and
+    // IsFinished() and Abandon(). Esc, a window's close request or the application's quit
+    // abandon it once and end the wait. After a close request the wait throws EAbort: the action
+    // that waited ends, and the window closes once it has.
+    template <class Work> static void For(Work& work) {
+        LiveWait live;
+        connect(&work, &Work::Finished, &live, &LiveWait::Wake, Qt::QueuedConnection);
+        live.Run([&work] { return work.IsFinished(); }, [&work] { work.Abandon(); });
+    }
 
-    // Ends Run(); from any thread, also before Run() has started.
-    void Wake();
-
-    // Runs the events until Wake(). Esc, a window's close request or the application's quit
-    // call `abandon` (once) and end the wait. Returns true when a window asked to close: it is
-    // closed once the action has ended.
-    bool Run(const std::function<void()>& abandon);
+    // Throws EAbort while a wait runs, or while an action whose wait a close request ended is
+    // still on its way out: no wait or modal loop may start then.
+    static void RefuseModal();
+    // Whether a wait runs or such an action is on its way out: no action may start then.
+    static bool Busy();
 
     static constexpr const char* NoticeName = "ServerWaitNotice";
 
@@ -34,11 +39,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    LiveWait() = default;
+    ~LiveWait() override;
+
+    void Wake();
+    void Run(const std::function<bool()>& finished, const std::function<void()>& abandon);
+    void Abandon();
     void ShowNotice();
 
-    std::atomic<bool> woken_{false};
     QEventLoop* loop_ = nullptr;
     std::function<void()> abandon_;
+    bool woken_ = false;
     bool abandoned_ = false;
     QPointer<QWidget> closing_;
     QPointer<QWidget> notice_;

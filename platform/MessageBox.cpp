@@ -1,6 +1,7 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "MessageBoxIcons.h"
+#include "platform/LiveWait.h"
+#include "platform/MessageBoxIcons.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -85,6 +86,8 @@ int ShowRealBox(QWidget* owner, const QString& text, const QString& caption, uns
 } // namespace
 
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+    // Nothing could answer a box while a wait holds the input.
+    LiveWait::RefuseModal();
     if (const MessageBoxHandler& handler = CurrentHandler())
         return handler(owner, text, caption, flags);
     return ShowRealBox(owner, text, caption, flags);

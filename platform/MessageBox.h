@@ -20,6 +20,7 @@ inline constexpr int IdCancel = 2;
 } // namespace Mb
 
 // The one way the program shows a message box; waits for the answer and returns IdOk or IdCancel.
+// While a server wait holds the input (LiveWait::Busy) no box opens: EAbort.
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
 
 // Tests replace the real box with a recorder. An empty handler restores the real box.

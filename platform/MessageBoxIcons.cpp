@@ -1,4 +1,4 @@
-#include "MessageBoxIcons.h"
+#include "platform/MessageBoxIcons.h"
 
 #include <QFont>
 #include <QIconEngine>

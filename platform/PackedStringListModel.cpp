@@ -1,4 +1,6 @@
-#include "PackedStringListModel.h"
+#include "platform/PackedStringListModel.h"
+
+#include "platform/ShownText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,8 +51,10 @@ QByteArrayView PackedStringList::Bytes(int index) const {
     return QByteArrayView(bytes_.get() + begin, static_cast<qsizetype>(ends_[index] - begin));
 }
 
-QString PackedStringList::At(int index) const {
-    const QByteArrayView bytes = Bytes(index);
+QString PackedStringList::At(int index, qsizetype maxBytes) const {
+    QByteArrayView bytes = Bytes(index);
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        bytes.truncate(maxBytes);
     return decode_ ? decode_(bytes) : QString::fromUtf8(bytes);
 }
 
@@ -68,7 +72,7 @@ QVariant PackedStringListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= entries_.Count() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return entries_.At(index.row());
+    return ShownText(entries_.At(index.row(), ShownBytesLimit));
 }
 
 Qt::ItemFlags PackedStringListModel::flags(const QModelIndex& index) const {

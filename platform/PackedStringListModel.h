@@ -30,7 +30,8 @@ public:
     void Append(QByteArrayView bytes); // in the list's encoding
     void Append(QStringView text);     // a UTF-8 list only
     int Count() const { return static_cast<int>(ends_.size()); }
-    QString At(int index) const;
+    // Decodes at most `maxBytes` of it when given (a display needs no more).
+    QString At(int index, qsizetype maxBytes = -1) const;
     QByteArrayView Bytes(int index) const; // as appended
 
 private:

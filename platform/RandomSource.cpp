@@ -1,6 +1,6 @@
-#include "RandomSource.h"
+#include "platform/RandomSource.h"
 
-#include "SystemRandom.h"
+#include "platform/SystemRandom.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "TRzButton.h"
+#include "platform/TRzButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,8 +1,8 @@
-#include "TRzComboBox.h"
+#include "platform/TRzComboBox.h"
 
-#include "FlatFrameStyle.h"
-#include "Guard.h"
-#include "UniformRowList.h"
+#include "platform/FlatFrameStyle.h"
+#include "platform/Guard.h"
+#include "platform/UniformRowList.h"
 
 #include <QIdentityProxyModel>
 #include <QStyledItemDelegate>
@@ -75,6 +75,6 @@ void TRzComboBox::SetItems(PackedStringList items) {
 
 void TRzComboBox::showPopup() {
     if (OnDropDown)
-        Guarded(OnDropDown)();
+        GuardedAction(OnDropDown)();
     QComboBox::showPopup();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PackedStringListModel.h"
+#include "platform/PackedStringListModel.h"
 
 #include <QComboBox>
 

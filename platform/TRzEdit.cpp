@@ -1,6 +1,6 @@
-#include "TRzEdit.h"
+#include "platform/TRzEdit.h"
 
-#include "FlatFrameStyle.h"
+#include "platform/FlatFrameStyle.h"
 
 #include <limits>
 

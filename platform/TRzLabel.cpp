@@ -1,4 +1,4 @@
-#include "TRzLabel.h"
+#include "platform/TRzLabel.h"
 
 #include <QEvent>
 

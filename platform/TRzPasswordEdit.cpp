@@ -1,4 +1,4 @@
-#include "TRzPasswordEdit.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

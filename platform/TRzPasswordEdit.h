@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TRzEdit.h"
+#include "platform/TRzEdit.h"
 
 // A TRzEdit for a password: every character shown as '*', and assistive technology told nothing
 // of the text. It sees the box's name, description, role and state only: no text, selection or

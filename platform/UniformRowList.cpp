@@ -1,4 +1,4 @@
-#include "UniformRowList.h"
+#include "platform/UniformRowList.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,27 +1,17 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "EMyError.h"
-#include "FailureHandler.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/FailureHandler.h"
+#include "platform/MessageBox.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <memory>
-
-namespace {
-constexpr int AccessDenied = 1045;
-constexpr int ServerUnreachable = 2003;
-constexpr int RefusedBeforeSending = 0;
-// Refusals that keep the password from the network path; neither sends it.
-constexpr int TlsRefused = 2026; // no TLS, a TLS this client cannot speak, or a certificate not
-                                 // verified as the site requires
-constexpr int AuthMethodRefused = 5010; // the server asked for a method that sends the password
-} // namespace
 
 void TForm1::RzButton2Click() {
     QWidget* const owner = this;
@@ -54,30 +44,53 @@ void TForm1::RzButton2Click() {
                            QStringLiteral("prs_name"));
         PersonIdsSchema = schema;
     } catch (const EMyError& e) {
-        // A user name or password the access layer refused to send (a character CP1251 lacks)
-        // is told as such by the default handler, not swallowed with the other numbers.
-        if (e.ErrorCode == RefusedBeforeSending && !MyConnection1->Connected())
+        // A user name or password the access layer refused to send (a character CP1251 lacks), or
+        // a connect option the client library did not take, is told as such by the default
+        // handler, not swallowed with the other numbers.
+        if (e.NotSent() && !MyConnection1->Connected())
             throw;
-        if (e.ErrorCode == AccessDenied)
+        if (e.AccessDenied())
             ShowMessageBox(owner, QStringLiteral("Неправильный логин или пароль!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
-        else if (e.ErrorCode == ServerUnreachable)
+        else if (e.Unreachable())
             ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         // Never goes on in plain text: the operator learns why there is no connection.
-        else if (e.ErrorCode == TlsRefused)
+        else if (e.TlsRefused())
             ShowMessageBox(owner,
                            QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
                                           "сервером. Пароль не отправлен! (%1)")
                                .arg(QString::fromUtf8(e.what())),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
-        else if (e.ErrorCode == AuthMethodRefused)
+        else if (e.ClearTextRefused())
             ShowMessageBox(owner,
-                           QStringLiteral("Сервер потребовал передать пароль открытым текстом. "
-                                          "Пароль не отправлен!"),
+                           QStringLiteral("Сервер потребовал передать пароль открытым текстом "
+                                          "(mysql_clear_password или dialog). Пароль не "
+                                          "отправлен!"),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.Sha256Refused() || e.FullAuthRefused())
+            ShowMessageBox(owner,
+                           (e.Sha256Refused()
+                                ? QStringLiteral("Учётная запись входит способом sha256_password, "
+                                                 "при котором передаётся сам пароль, ")
+                                : QStringLiteral("Сервер MySQL запросил полную проверку пароля "
+                                                 "(caching_sha2_password: пароля ещё нет в его "
+                                                 "кэше — после перезапуска сервера, для новой "
+                                                 "учётной записи или нового пароля), ")) +
+                               QStringLiteral("а передать пароль защищённо нельзя: %1. Пароль "
+                                              "не отправлен! Администратору: потребовать "
+                                              "проверенный TLS или закрепить открытый ключ "
+                                              "сервера (server-public-key), см. раздел README "
+                                              "«Как потребовать проверенный TLS».")
+                                   .arg(QString::fromUtf8(e.what())),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.AuthMethodRefused())
+            ShowMessageBox(owner,
+                           QStringLiteral("Сервер потребовал способ входа, которым программа не "
+                                          "пользуется. Пароль не отправлен!"),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
         // Lost after the attempt began: told by the default handler.
-        else if (TMyConnection::IsLost(e.ErrorCode))
+        else if (e.Lost())
             throw;
     }
 }

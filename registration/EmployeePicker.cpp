@@ -1,13 +1,13 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "EMyError.h"
-#include "PersonTable.h"
-#include "StatementScanner.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/StatementScanner.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,7 +18,8 @@ namespace {
 int ColumnNamed(const QStringList& names, const QString& name) {
     if (const int column = IndexOfName(names, name); column >= 0)
         return column;
-    throw EMyError(0, QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    throw EMyError(EMyError::Unsent,
+                   QStringLiteral("Field '%1' not found").arg(name).toStdString());
 }
 
 } // namespace

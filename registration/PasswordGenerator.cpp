@@ -1,10 +1,10 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "FailureHandler.h"
-#include "MessageBox.h"
-#include "RandomSource.h"
-#include "StrToInt.h"
-#include "TRzEdit.h"
+#include "platform/FailureHandler.h"
+#include "platform/MessageBox.h"
+#include "platform/RandomSource.h"
+#include "platform/StrToInt.h"
+#include "platform/TRzEdit.h"
 
 #include <cmath>
 

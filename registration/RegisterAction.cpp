@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "BusyCursor.h"
-#include "FailureHandler.h"
-#include "MessageBox.h"
-#include "PersonTable.h"
-#include "TMyQuery.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
+#include "data/PersonTable.h"
+#include "data/TMyQuery.h"
+#include "platform/BusyCursor.h"
+#include "platform/FailureHandler.h"
+#include "platform/MessageBox.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
 
 #include <memory>
 
@@ -26,10 +26,11 @@ void TForm1::RzButton1Click() {
         return refuse(QStringLiteral("Список «Соответствие имени» прочитан из другой БД, чем "
                                      "указана в поле «БД». Откройте список заново и выберите "
                                      "сотрудника."));
-    // An empty login or password would make an account nobody can tell or anybody can use.
-    if (RzEdit3->text().isEmpty())
+    // An empty login or password (or one of spaces only) would make an account nobody can tell
+    // or anybody can use.
+    if (RzEdit3->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Введите логин в поле «Логин_пользователя:»."));
-    if (RzEdit4->text().isEmpty())
+    if (RzEdit4->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Введите пароль в поле «Пароль:» или нажмите «Генерация "
                                      "пароля»."));
     int matched = 0;

@@ -1,18 +1,17 @@
-#include "Unit1.h"
+#include "registration/Unit1.h"
 
-#include "DesktopFont.h"
-#include "Exceptions.h"
-#include "Guard.h"
-#include "LiveWait.h"
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
-#include "TRzLabel.h"
-#include "TRzPasswordEdit.h"
+#include "data/TMyConnection.h"
+#include "platform/AccessibleRole.h"
+#include "platform/DesktopFont.h"
+#include "platform/Guard.h"
+#include "platform/LiveWait.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
+#include "platform/TRzPasswordEdit.h"
 
 #include <QCloseEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -37,16 +36,6 @@ TRzLabel* Caption(TRzLabel* label, const char* name, int left, int top, QWidget*
     return label;
 }
 
-// Every wait for the server keeps the windows live; a window closed meanwhile ends the action
-// silently and then closes.
-void WaitLive(TServerWait& wait) {
-    LiveWait live;
-    wait.OnFinished([&live] { live.Wake(); });
-    const auto letGo = qScopeGuard([&wait] { wait.OnFinished({}); });
-    if (live.Run([&wait] { wait.Abandon(); }))
-        throw EAbort();
-}
-
 } // namespace
 
 // A fixed dialog frame: title, system menu and close button, no minimise or maximise button.
@@ -65,7 +54,9 @@ TForm1::TForm1(QWidget* parent)
                       "RzButton1", 344, 216, 105, 49);
     MyConnection1 = new TMyConnection(this);
     MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
-    MyConnection1->SetWaiter(WaitLive);
+    // Every wait for the server keeps the windows live; a window closed meanwhile ends the action
+    // silently and then closes.
+    MyConnection1->SetWaiter(LiveWait::For<ServerCall>);
     RzEdit1 = Place(new TRzEdit(this), "RzEdit1", 48, 48, 97, 21);
     RzLabel1 = Caption(new TRzLabel(QStringLiteral("Логин"), this), "RzLabel1", 8, 48, RzEdit1);
     RzEdit2 = Place(new TRzPasswordEdit(this), "RzEdit2", 208, 48, 97, 21);
@@ -95,7 +86,8 @@ TForm1::TForm1(QWidget* parent)
     RzEdit5->setText(QStringLiteral("6"));
 
     // The two login and password pairs differ on the screen only by a suffix or a colon; their
-    // descriptions tell a screen reader's user which account each box belongs to.
+    // descriptions tell a screen reader's user which account each box belongs to; every button's
+    // says what it does.
     const std::pair<QWidget*, const char*> descriptions[] = {
         {Server, "Адрес сервера MySQL"},
         {DB, "Схема на сервере MySQL с таблицей сотрудников"},
@@ -105,9 +97,19 @@ TForm1::TForm1(QWidget* parent)
         {RzEdit3, "Логин учётной записи выбранного сотрудника"},
         {RzEdit4, "Пароль учётной записи выбранного сотрудника"},
         {RzEdit5, "Число символов в генерируемом пароле сотрудника"},
+        {RzButton2, "Подключается к серверу MySQL под пользователем из полей «Логин» и «Пароль»"},
+        {RzButton3, "Заполняет поле «Пароль:» случайными латинскими буквами, столько, сколько "
+                    "указано в поле «Символов»"},
+        {RzButton1,
+         "Записывает выбранному сотруднику логин и пароль из полей «Логин_пользователя:» "
+         "и «Пароль:»"},
+        {RzButton4, "Открывает справочник сотрудников, где их добавляют и удаляют"},
     };
     for (const auto& [control, description] : descriptions)
         control->setAccessibleDescription(QString::fromUtf8(description));
+    // "+" alone says nothing of what it opens.
+    RzButton4->setAccessibleName(QStringLiteral("Справочник сотрудников"));
+    SetAccessibleRole(this, QAccessible::Window);
 
     const QList<QWidget*> tabOrder = {Server,      DB,        RzEdit1,   RzEdit2,
                                       RzButton2,   RzEdit3,   RzEdit4,   RzEdit5,
@@ -120,10 +122,10 @@ TForm1::TForm1(QWidget* parent)
     Server->setFocus();
     connect(MyConnection1, &TMyConnection::Lost, this, &TForm1::ConnectionLost);
 
-    connect(RzButton1, &QPushButton::clicked, this, Guarded([this] { RzButton1Click(); }));
-    connect(RzButton2, &QPushButton::clicked, this, Guarded([this] { RzButton2Click(); }));
-    connect(RzButton3, &QPushButton::clicked, this, Guarded([this] { RzButton3Click(); }));
-    connect(RzButton4, &QPushButton::clicked, this, Guarded([this] { RzButton4Click(); }));
+    connect(RzButton1, &QPushButton::clicked, this, GuardedAction([this] { RzButton1Click(); }));
+    connect(RzButton2, &QPushButton::clicked, this, GuardedAction([this] { RzButton2Click(); }));
+    connect(RzButton3, &QPushButton::clicked, this, GuardedAction([this] { RzButton3Click(); }));
+    connect(RzButton4, &QPushButton::clicked, this, GuardedAction([this] { RzButton4Click(); }));
     RzComboBox1->OnDropDown = [this] { RzComboBox1DropDown(); };
 
     if (!Form1)

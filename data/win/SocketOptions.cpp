@@ -1,4 +1,4 @@
-#include "SocketOptions.h"
+#include "data/SocketOptions.h"
 
 #include <winsock2.h>
 

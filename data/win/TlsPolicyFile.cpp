@@ -1,43 +1,12 @@
-#include "TlsPolicyFile.h"
+#include "data/TlsPolicyFile.h"
 
-#include "TlsPolicy.h"
+#include "data/TlsPolicy.h"
 
 #include <windows.h>
 
-#include <aclapi.h>
-#include <io.h>
-#include <sddl.h>
 #include <shlobj.h>
 
 namespace TlsPolicyFile {
-namespace {
-
-bool IsAdministration(PSID sid) {
-    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           IsWellKnownSid(sid, WinLocalSystemSid);
-}
-
-QString AccountName(PSID sid) {
-    wchar_t name[256], domain[256];
-    DWORD nameSize = 256, domainSize = 256;
-    SID_NAME_USE use;
-    if (LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
-        return domainSize ? QString::fromWCharArray(domain) + QLatin1Char('\\') +
-                                QString::fromWCharArray(name)
-                          : QString::fromWCharArray(name);
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text))
-        return QStringLiteral("?");
-    const QString shown = QString::fromWCharArray(text);
-    LocalFree(text);
-    return shown;
-}
-
-// Rights that let an account change what the file says, or who may change it.
-constexpr ACCESS_MASK Changing = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
-                                 DELETE | GENERIC_WRITE | GENERIC_ALL;
-
-} // namespace
 
 QString SystemPath() {
     PWSTR folder = nullptr;
@@ -48,47 +17,6 @@ QString SystemPath() {
     const QString path = QString::fromWCharArray(folder) + QStringLiteral("\\Orvalin\\tls.conf");
     CoTaskMemFree(folder);
     return path;
-}
-
-QString Untrusted(const QFile& file) {
-    // The handle the file was read through: what was checked is what is read.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (handle == INVALID_HANDLE_VALUE ||
-        GetSecurityInfo(handle, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return QStringLiteral("права доступа к файлу не читаются");
-    QString why;
-    if (!IsAdministration(owner))
-        why = QStringLiteral("владелец файла — %1, а не администраторы или SYSTEM")
-                  .arg(AccountName(owner));
-    else if (!dacl)
-        why = QStringLiteral("файл может изменить любой пользователь");
-    for (DWORD i = 0; why.isEmpty() && i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(dacl, i, &entry)) {
-            why = QStringLiteral("права доступа к файлу не читаются");
-            break;
-        }
-        const auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceFlags & INHERIT_ONLY_ACE || header->AceType == ACCESS_DENIED_ACE_TYPE)
-            continue;
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-            why = QStringLiteral("права доступа к файлу непривычного вида");
-            break;
-        }
-        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        if ((allowed->Mask & Changing) && !IsAdministration(sid))
-            why = QStringLiteral("файл может изменить не только администратор или SYSTEM, "
-                                 "но и %1")
-                      .arg(AccountName(sid));
-    }
-    LocalFree(descriptor);
-    return why;
 }
 
 } // namespace TlsPolicyFile

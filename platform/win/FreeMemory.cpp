@@ -1,4 +1,4 @@
-#include "FreeMemory.h"
+#include "platform/FreeMemory.h"
 
 #include <malloc.h>
 

@@ -19,8 +19,11 @@ mdb_common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32
 mdb_install() {
     local dir=$1
     # Own tmpdir: a starting server clears the temporary tables it finds in its tmpdir.
+    # No name look-ups, as the servers run (--force: a fresh root may resolve no host name at all,
+    # not even localhost, and the install would stop at that).
     mkdir -p "$dir/tmp"
     mariadb-install-db "${mdb_common[@]}" --skip-test-db --auth-root-authentication-method=normal \
+        --skip-name-resolve --force \
         --datadir="$dir/data" --tmpdir="$dir/tmp" >"$dir/install.log" 2>&1 || {
         echo "creating the data folder failed:" >&2
         tail -n 20 "$dir/install.log" >&2

@@ -1,9 +1,9 @@
 #include "ClusterBed.h"
 
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzEdit.h"
-#include "Unit1.h"
+#include "data/TMyConnection.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzEdit.h"
+#include "registration/Unit1.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "ClusterBed.h"
 #include "ProgramDriver.h"
 
-#include "FormFixture.h"
+#include "tests/support/FormFixture.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

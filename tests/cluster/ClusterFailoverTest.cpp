@@ -3,7 +3,7 @@
 
 #include "ClusterBed.h"
 
-#include "FormFixture.h"
+#include "tests/support/FormFixture.h"
 
 #include <QScopeGuard>
 

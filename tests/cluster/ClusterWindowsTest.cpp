@@ -4,9 +4,9 @@
 
 #include "ClusterBed.h"
 
-#include "../directory/DirectoryFixture.h"
-#include "FormFixture.h"
-#include "TLabeledEdit.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/FormFixture.h"
 
 #include <QPushButton>
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
 // Connecting and losing the connection, against the test run's servers.
-#include "EMyError.h"
-#include "QueryHelpers.h"
-#include "SilentListener.h"
-#include "TestSystem.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/TMyConnection.h"
+#include "tests/support/QueryHelpers.h"
+#include "tests/support/SilentListener.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestSystem.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -203,13 +203,13 @@ void ConnectionTest::waiterKeepsCallerGoing() {
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    connection->SetWaiter([&](TServerWait& wait) {
+    connection->SetWaiter([&](ServerCall& call) {
         ++waits;
         QEventLoop loop;
-        wait.OnFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit); });
-        if (!wait.Finished())
+        QObject::connect(&call, &ServerCall::Finished, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
+        if (!call.IsFinished())
             loop.exec();
-        wait.OnFinished({});
     });
     connection->SetConnected(true); // quick answers go without the waiter
     waits = 0;
@@ -239,8 +239,8 @@ void ConnectionTest::abandonedRequest() {
     QFETCH(bool, waiterThrows);
     auto connection = TestDb::OperatorConnection();
     QSignalSpy lost(connection.get(), &TMyConnection::Lost);
-    connection->SetWaiter([waiterThrows](TServerWait& wait) {
-        wait.Abandon();
+    connection->SetWaiter([waiterThrows](ServerCall& call) {
+        call.Abandon();
         if (waiterThrows)
             throw std::runtime_error("waiter");
     });

@@ -1,9 +1,9 @@
 // The program's own CP1251 table, the one both systems use, against glibc's converter: every byte
 // decodes to what iconv gives, and every character outside the surrogates encodes to iconv's byte
 // or is refused where iconv refuses it.
-#include "Cp1251Reference.h"
-#include "EMyError.h"
-#include "TextCodec.h"
+#include "data/EMyError.h"
+#include "data/TextCodec.h"
+#include "tests/support/Cp1251Reference.h"
 
 #include <QTest>
 

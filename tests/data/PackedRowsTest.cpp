@@ -1,7 +1,7 @@
 // The packed row store on its own: every cell comes back as it went in, whatever its length (the
 // length prefix takes one, two or three bytes), NULL apart from empty, across block boundaries.
 
-#include "PackedRows.h"
+#include "data/PackedRows.h"
 
 #include <QTest>
 

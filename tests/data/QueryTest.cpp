@@ -1,10 +1,10 @@
 // Opening, walking and refreshing a listing, and showing it through TMyDataSource.
-#include "EMyError.h"
-#include "PersonTable.h"
-#include "QueryHelpers.h"
-#include "TMyConnection.h"
-#include "TMyDataSource.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyDataSource.h"
+#include "tests/support/QueryHelpers.h"
+#include "tests/support/TestDb.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // Where a statement takes its parameters: ":name" counts only where the server would read SQL,
 // never inside a literal, an identifier or a comment, however these are escaped or left open.
-#include "StatementScanner.h"
+#include "data/StatementScanner.h"
 
 #include <QTest>
 

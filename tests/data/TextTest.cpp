@@ -1,11 +1,11 @@
 // What reaches the server: requests of several statements, CP1251 text, parameter values and
 // schema names, checked against what the server stored.
-#include "EMyError.h"
-#include "HostileValues.h"
-#include "PersonTable.h"
-#include "QueryHelpers.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
+#include "data/EMyError.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "tests/support/HostileValues.h"
+#include "tests/support/QueryHelpers.h"
+#include "tests/support/TestDb.h"
 
 #include <QCryptographicHash>
 #include <QTest>

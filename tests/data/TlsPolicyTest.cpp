@@ -1,7 +1,9 @@
 // The site's TLS policy file: what it may say, and that anything else refuses the connection
 // instead of being guessed at.
-#include "TlsPolicy.h"
-#include "TestSystem.h"
+#include "data/TlsPolicy.h"
+
+#include "tests/support/RsaKey.h"
+#include "tests/support/TestSystem.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -13,6 +15,8 @@ class TlsPolicyTest : public QObject {
 private slots:
     void read_data();
     void read();
+    void serverPublicKey_data();
+    void serverPublicKey();
     void writableByTheUser();
 };
 
@@ -23,19 +27,21 @@ void TlsPolicyTest::read_data() {
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<QString>("caPath");
 
+    // "@" stands for the test's folder, which holds the CA file ca.pem and the folder certs.
     QTest::newRow("no file: TLS as now") << "absent" << QByteArray() << false << ""
                                          << "";
-    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = /etc/site/ca.pem\n") << false
-                             << "/etc/site/ca.pem"
+    QTest::newRow("CA file") << "file" << QByteArray("ssl-ca = @/ca.pem\n") << false << "@/ca.pem"
                              << "";
     QTest::newRow("CA folder among comments")
-        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=/etc/site/certs  \n")
-        << false << ""
-        << "/etc/site/certs";
+        << "file" << QByteArray("# site CA\n\n; hashed folder\n  ssl-capath=@/certs  \n") << false
+        << ""
+        << "@/certs";
     QTest::newRow("both, CRLF lines")
-        << "file" << QByteArray("ssl-ca=/a/ca.pem\r\nssl-capath=/a/certs\r\n") << false
-        << "/a/ca.pem"
-        << "/a/certs";
+        << "file" << QByteArray("ssl-ca=@/ca.pem\r\nssl-capath=@/certs\r\n") << false << "@/ca.pem"
+        << "@/certs";
+    QTest::newRow("byte-order mark")
+        << "file" << QByteArray("\xEF\xBB\xBFssl-ca = @/ca.pem\n") << false << "@/ca.pem"
+        << "";
 
     // Keys of the MySQL option files that would move the connection elsewhere or change how it
     // authenticates are not keys of this file.
@@ -51,10 +57,43 @@ void TlsPolicyTest::read_data() {
         {"empty value", "ssl-ca =\n"},
         {"nothing but comments", "# ssl-ca = /a/ca.pem\n"},
         {"empty file", ""},
+        {"control character", "ssl-ca = @/ca.pem\x1b\n"},
+        {"missing CA file", "ssl-ca = @/gone.pem\n"},
+        {"CA file that is a folder", "ssl-ca = @/certs\n"},
+        {"missing CA folder", "ssl-capath = @/gone\n"},
     };
     for (const auto& [name, content] : refusedContents)
         QTest::newRow(name) << "file" << QByteArray(content) << true << ""
                             << "";
+    QTest::newRow("NUL in a path")
+        << "file" << QByteArray("ssl-ca = @/ca.pem\0x\n", 20) << true << ""
+        << "";
+    // Only root may have written it, and nothing but a regular file is opened.
+    const QByteArray good = "ssl-ca = @/ca.pem\n";
+    for (const char* kind : {"fifo", "another owner", "group-writable", "folder open to all"})
+        QTest::newRow(kind) << kind << good << true << ""
+                            << "";
+    // The package's commented example: as shipped it names no CA, so a copy left as it is
+    // refuses; with either line uncommented it reads as that CA.
+    QFile example(ORVALIN_SOURCE_DIR "/packaging/tls.conf.example");
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QByteArray shipped = example.readAll();
+    QTest::newRow("the package's example as shipped") << "file" << shipped << true << ""
+                                                      << "";
+    QTest::newRow("the example, its ssl-ca line uncommented")
+        << "file"
+        << QByteArray(shipped)
+               .replace("\n#ssl-ca =", "\nssl-ca =")
+               .replace("/etc/orvalin-registrator/site-ca.pem", "@/ca.pem")
+        << false << "@/ca.pem"
+        << "";
+    QTest::newRow("the example, its ssl-capath line uncommented")
+        << "file"
+        << QByteArray(shipped)
+               .replace("\n#ssl-capath =", "\nssl-capath =")
+               .replace("/etc/orvalin-registrator/ca", "@/certs")
+        << false << ""
+        << "@/certs";
     QTest::newRow("link to nowhere") << "link" << QByteArray() << true << ""
                                      << "";
     QTest::newRow("folder in its place") << "folder" << QByteArray() << true << ""
@@ -68,10 +107,22 @@ void TlsPolicyTest::read() {
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
 
-    QTemporaryDir dir;
+    // Not under /tmp, which anybody may write into.
+    QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
+    QString notRoots;
+    if (!OnlyRootWritesAbove(dir.path(), notRoots))
+        QSKIP(qPrintable("the test's folder lies in one only root may write: " + notRoots +
+                         " is not"));
     const QString path = dir.filePath("tls.conf");
-    if (kind == "file") {
+    caFile.replace("@", dir.path());
+    caPath.replace("@", dir.path());
+    content.replace("@", QFile::encodeName(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir("certs"));
+    QFile ca(dir.filePath("ca.pem"));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    if (kind != "absent" && kind != "link" && kind != "folder" && kind != "fifo") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -81,6 +132,15 @@ void TlsPolicyTest::read() {
                 QSKIP(WineKeepsNoFileAcl);
             QFAIL("the file could not be given the system file's protection");
         }
+    }
+    const bool unixMode = kind == "another owner" || kind == "group-writable" ||
+                          kind == "folder open to all" || kind == "fifo";
+    if (unixMode && QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("a Unix owner, mode or FIFO: Windows has its own case, writableByTheUser");
+    if (unixMode && !SpoilPolicyFile(kind, path, dir.path())) {
+        if (kind == "another owner")
+            QSKIP("no other user to give the file to");
+        QFAIL("the file could not be spoilt");
     } else if (kind == "link") {
         QVERIFY(QFile::link(dir.filePath("gone.conf"), path));
     } else if (kind == "folder") {
@@ -98,6 +158,55 @@ void TlsPolicyTest::read() {
         const QString message = QString::fromUtf8(error.what());
         QVERIFY(message.contains(path));
         QVERIFY(message.endsWith("Соединение не установлено"));
+        const QByteArray row = QTest::currentDataTag();
+        if (row.contains("NUL") || row.contains("control"))
+            QVERIFY2(message.contains("строка 1: недопустимый символ"), error.what());
+    }
+}
+
+// The pinned MySQL server key: one absolute path to a readable RSA public key in PEM. In the
+// contents, KEY stands for such a file, TEXT for a file of text, CA for a CA file.
+void TlsPolicyTest::serverPublicKey_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("key alone") << QByteArray("server-public-key = KEY\n") << false;
+    QTest::newRow("key beside a CA") << QByteArray("ssl-ca=CA\nserver-public-key=KEY\n") << false;
+    QTest::newRow("named twice") << QByteArray("server-public-key=KEY\nserver-public-key=KEY\n")
+                                 << true;
+    QTest::newRow("relative path") << QByteArray("server-public-key = key.pem\n") << true;
+    QTest::newRow("no such file") << QByteArray("server-public-key = KEY.gone\n") << true;
+    QTest::newRow("text") << QByteArray("server-public-key = TEXT\n") << true;
+    QTest::newRow("empty value") << QByteArray("server-public-key =\n") << true;
+}
+
+void TlsPolicyTest::serverPublicKey() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString key = dir.filePath("server-key.pem");
+    QVERIFY(RsaKey().WritePublic(key));
+    QFile text(dir.filePath("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a key\n") > 0);
+    text.close();
+    QFile ca(dir.filePath("ca.pem"));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    const QString path = dir.filePath("tls.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content.replace("KEY", key.toUtf8())
+                   .replace("TEXT", text.fileName().toUtf8())
+                   .replace("CA", ca.fileName().toUtf8()));
+    file.close();
+    try {
+        const TlsPolicy policy = TlsPolicy::Read(path);
+        QVERIFY2(!refused, "read as a policy");
+        QCOMPARE(policy.ServerPublicKey, key);
+        QCOMPARE(policy.Required(), !policy.CaFile.isEmpty());
+    } catch (const ETlsPolicyError& error) {
+        QVERIFY2(refused, error.what());
+        QVERIFY(QString::fromUtf8(error.what()).endsWith("Соединение не установлено"));
     }
 }
 

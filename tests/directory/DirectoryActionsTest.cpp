@@ -1,7 +1,7 @@
 // "Добавить" and "Удалить" of the directory over the test server.
 
-#include "DirectoryFixture.h"
-#include "TLabeledEdit.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/DirectoryFixture.h"
 
 #include <QPushButton>
 
@@ -239,6 +239,42 @@ private slots:
         QVERIFY2(!boxes.boxes[1].text.isEmpty(), qPrintable(boxes.boxes[1].text));
         QCOMPARE(ServerNames(Schema), (QStringList{"Андреев", "Борисов", "Васильев", "Яковлев"}));
         QCOMPARE(GridNames(*form), (QStringList{"Андреев", "Борисов", "Яковлев"}));
+    }
+
+    void schemaChangedSinceListing_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("adding") << "add";
+        QTest::newRow("deleting") << "delete";
+    }
+    // "БД" names another schema than the listing was read from (changed behind the modal
+    // directory, by assistive technology for one): its prs_ids are somebody else there, so
+    // nothing is sent, in either schema.
+    void schemaChangedSinceListing() {
+        QFETCH(QString, action);
+        const QString other = Schema + "_other";
+        TestDb::CreateSchema(other);
+        TestDb::AddPerson(other, "Чужой", "бухгалтер");
+        TestDb::AddPerson(other, "Другой", "кассир");
+        QString db = Schema;
+        MessageBoxRecorder boxes;
+        TForm5 form(nullptr, connection.get(), [&db] { return db; });
+        form.show();
+        SelectName(form, "Борисов");
+        db = other;
+        const int before = TestDb::Questions(*connection);
+        form.LabeledEdit1->setText("Новиков");
+        (action == "add" ? form.Button1 : form.Button2)->click();
+        QCOMPARE(TestDb::Questions(*connection), before + 1); // the count's own query only
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, "Справочник прочитан из другой БД, чем указана в поле «БД». "
+                                      "Ничего не изменено. Закройте справочник и откройте его "
+                                      "заново.");
+        QCOMPARE(boxes.boxes[0].caption,
+                 action == "add" ? "Орвалин: ошибка добавления" : "Орвалин: ошибка удаления");
+        QCOMPARE(boxes.boxes[0].flags, 0x1010u);
+        QCOMPARE(ServerNames(Schema), (QStringList{"Борисов", "Яковлев"}));
+        QCOMPARE(ServerNames(other), (QStringList{"Другой", "Чужой"}));
+        TestDb::Admin("DROP DATABASE `" + other + "`");
     }
 
     // With no row there is nothing to delete: no box, and nothing goes to the server.

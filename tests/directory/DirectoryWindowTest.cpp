@@ -1,11 +1,12 @@
 // The directory window over the test server: layout, the grid's columns, the marking of
 // employees with an account, the keyboard, a schema that cannot be read, and opening from "+".
 
-#include "DirectoryFixture.h"
-#include "EMyError.h"
-#include "TLabeledEdit.h"
+#include "data/EMyError.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/DirectoryFixture.h"
 
-#include "FormFixture.h"
+#include "platform/ReadableColor.h"
+#include "tests/support/FormFixture.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,14 +14,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTimer>
 
 #include <climits>
 #include <functional>
 
 namespace {
-
-const QColor Mark(185, 209, 234);
 
 int CountPixels(const QImage& image, const QColor& color) {
     int count = 0;
@@ -214,6 +214,7 @@ private slots:
 
         const int row = GridNames(*form).indexOf(name);
         const QModelIndex cell = form->DBGridEh1->model()->index(row, 1);
+        const QColor Mark = RegisteredMark(form->DBGridEh1->palette());
         for (int column : {1, 2}) {
             const QStyleOptionViewItem style =
                 form->DBGridEh1->CellStyle(cell.siblingAtColumn(column));
@@ -236,6 +237,53 @@ private slots:
         QCOMPARE(background != form->DBGridEh1->palette().color(QPalette::Base), current);
     }
 
+    // The marking colour on the desktop's default scheme and on a dark one: of the highlight's
+    // family, readable on the grid's base and on the highlight of the current cell.
+    void markReadable_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("default") << QApplication::style()->standardPalette();
+        QPalette dark;
+        for (auto [role, color] : {std::pair{QPalette::Window, QColor(0x35, 0x35, 0x35)},
+                                   {QPalette::WindowText, Qt::white},
+                                   {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
+                                   {QPalette::AlternateBase, QColor(0x42, 0x42, 0x42)},
+                                   {QPalette::Text, Qt::white},
+                                   {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                                   {QPalette::ButtonText, Qt::white},
+                                   {QPalette::Highlight, QColor(0x2a, 0x82, 0xda)},
+                                   {QPalette::HighlightedText, Qt::white}})
+            dark.setColor(role, color);
+        QTest::newRow("dark") << dark;
+    }
+    void markReadable() {
+        QFETCH(QPalette, palette);
+        TestDb::CreateSchema("directory_contrast");
+        TestDb::AddPerson("directory_contrast", "Алексеев", "инженер", 1, "alex");
+        TestDb::AddPerson("directory_contrast", "Борисов", "инженер");
+        auto form = OpenDirectory(connection.get(), "directory_contrast");
+        form->DBGridEh1->setPalette(palette);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        SelectName(*form, "Алексеев");
+        const QModelIndex cell = form->DBGridEh1->model()->index(0, 1);
+        const QColor mark =
+            form->DBGridEh1->CellStyle(cell).palette.color(QPalette::Active, QPalette::Text);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        qInfo("mark %s: %.2f:1 on the base %s, %.2f:1 on the highlight %s", qPrintable(mark.name()),
+              ContrastRatio(mark, base), qPrintable(base.name()), ContrastRatio(mark, highlight),
+              qPrintable(highlight.name()));
+        QVERIFY(ContrastRatio(mark, base) >= 4.5);
+        QVERIFY(ContrastRatio(mark, highlight) >= 3.0);
+        QVERIFY(ContrastRatio(mark, palette.color(QPalette::Inactive, QPalette::Highlight)) >= 3.0);
+        QVERIFY(qAbs(mark.hslHue() - highlight.hslHue()) <= 2);
+
+        // Drawn so: the mark's colour in the text over the current cell's highlight.
+        form->LabeledEdit1->setFocus();
+        const QImage image =
+            form->DBGridEh1->viewport()->grab(form->DBGridEh1->visualRect(cell)).toImage();
+        QVERIFY(CountPixels(image, mark) > 10);
+    }
+
     void keyboard() {
         TestDb::CreateSchema("directory_keys");
         TestDb::AddPerson("directory_keys", "Андреев", "инженер");
@@ -252,6 +300,19 @@ private slots:
         QVERIFY(grid->hasFocus());
         QTest::keyClick(grid, Qt::Key_Backtab);
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 1));
+
+        // Ctrl+Tab and Ctrl+Shift+Tab leave the grid both ways, its current row kept.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(form->LabeledEdit1->hasFocus());
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Backtab);
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(form->Button2->hasFocus());
+        QTest::keyClick(form->Button2, Qt::Key_Tab);
+        QVERIFY(grid->hasFocus());
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+        QTest::keyClick(grid, Qt::Key_Up);
 
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(grid->currentIndex().row(), 1);

@@ -1,10 +1,12 @@
 // The real program under Xvfb as a screen reader's user meets it, heard through AT-SPI by an
 // assistive technology of the test's own on a session bus of the test's own: the boxes say which
 // account they belong to, the MySQL password box tells nothing of its text, the picker tells
-// employees of equal names apart and the directory exposes the columns the operator sees and
-// says who has an account. Once with a screen reader running, once with only another assistive
-// technology (IsEnabled). The program always connects to port 3306, so the test starts a private
-// server there; it skips when the port is taken (outside the test run's network).
+// employees of equal names apart, every button says what it does ("+" what it opens), the windows
+// are a frame and a dialog, and the directory's grid has a name, exposes the columns the operator
+// sees with their titles as column headers and says who has an account. Once with a screen reader
+// running, once with only another assistive technology (IsEnabled). The program always connects to
+// port 3306, so the test starts a private server there; it skips when the port is taken (outside
+// the test run's network).
 
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
@@ -22,6 +24,13 @@ const QRect Picker(120, 102, 305, 21);
 QJsonObject Node(const QList<QJsonObject>& nodes, const QString& role, const QString& name) {
     for (const QJsonObject& node : nodes)
         if (node.value("role").toString() == role && node.value("name").toString() == name)
+            return node;
+    return {};
+}
+
+QJsonObject Window(const QList<QJsonObject>& nodes, const QString& path) {
+    for (const QJsonObject& node : nodes)
+        if (node.value("path").toString() == path)
             return node;
     return {};
 }
@@ -105,6 +114,17 @@ private slots:
         QCOMPARE(QSet<QString>(descriptions.begin(), descriptions.end()).size(), 4);
         QCOMPARE(Node(nodes, "text", "Логин_пользователя:").value("text").toString(), shown);
 
+        // "+" says what it opens, every button what it does, and the window is a frame.
+        const QJsonObject plus = Node(nodes, "push button", "Справочник сотрудников");
+        QVERIFY2(!plus.isEmpty(), "no named \"+\" button");
+        QVERIFY(plus.value("description").toString().contains("справочник сотрудников"));
+        for (const QJsonObject& button : Nodes(nodes, "push button"))
+            QVERIFY2(!button.value("description").toString().isEmpty(),
+                     qPrintable(button.value("name").toString()));
+        QCOMPARE(Nodes(nodes, "push button").size(), 4);
+        QCOMPARE(Window(nodes, "app/0").value("role").toString(), QString("frame"));
+        QCOMPARE(Window(nodes, "app/0").value("name").toString(), Application);
+
         // The picker's two employees of one name are told apart by their place.
         program.Click(*main, Picker);
         QStringList items;
@@ -129,7 +149,15 @@ private slots:
         QVERIFY2(program.WaitForWindow(DirectoryWindow::Title), "the directory did not open");
         QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), !Nodes(nodes, "table").isEmpty()), 10000);
         const QJsonObject table = Nodes(nodes, "table").front();
+        QCOMPARE(table.value("name").toString(), QString("Сотрудники"));
         QCOMPARE(table.value("columns").toArray(), QJsonArray({"ФИО", "Должность"}));
+        QCOMPARE(table.value("headers").toArray(), QJsonArray({"ФИО", "Должность"}));
+        const QJsonObject directory = Window(nodes, "app/1");
+        QCOMPARE(directory.value("role").toString(), QString("dialog"));
+        QCOMPARE(directory.value("name").toString(), QString("Справочник \"Сотрудники\""));
+        for (const QJsonObject& button : Nodes(nodes, "push button"))
+            QVERIFY2(!button.value("description").toString().isEmpty(),
+                     qPrintable(button.value("name").toString()));
         QCOMPARE(table.value("rows").toInt(), 3);
         QStringList cells;
         for (const QJsonObject& cell : Nodes(nodes, "table cell"))

@@ -28,7 +28,8 @@ public:
     // Waits until an event satisfies `match`.
     bool WaitForEvent(const std::function<bool(const QJsonObject&)>& match);
     // The program's accessible nodes now, each with its path ("app/0/3"), role, name,
-    // description, states, and text, value or table columns where it has them.
+    // description, states, and text, value or table columns (their descriptions and their
+    // header cells' names) where it has them.
     QList<QJsonObject> Dump();
     // Everything the listener has printed, to look for a secret in.
     QByteArray Transcript() const { return transcript; }

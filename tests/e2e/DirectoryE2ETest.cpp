@@ -42,6 +42,27 @@ class DirectoryE2ETest : public QObject {
     }
 
 private slots:
+    // Under LANG=C the directory's WM_NAME, which older window managers and tools read, is
+    // Cyrillic as its _NET_WM_NAME is, not UTF-8 read as Latin-1.
+    void titleUnderCLocale() {
+        const QByteArray lcAll = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+        qputenv("LC_ALL", "C");
+        qputenv("LANG", "C");
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        qputenv("LC_ALL", lcAll);
+        qputenv("LANG", lang);
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2edir", server.User(), server.Password());
+        const std::optional<ShownWindow> directory = OpenDirectory(program, *main);
+        QVERIFY2(directory, "the directory did not open at its size");
+        for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
+            const RunResult shown = Run("xprop", {"-id", directory->id, property});
+            QVERIFY2(shown.out.contains("Справочник") && shown.out.contains("Сотрудники"),
+                     qPrintable(shown.out));
+        }
+    }
+
     void initTestCase() {
         server.StartOrSkip("e2edir", "INSERT INTO dm_person (prs_name, prs_position, prs_login) "
                                      "VALUES ('Андреева Анна', 'бухгалтер', 'aandreeva'), "
@@ -89,6 +110,33 @@ private slots:
         QVERIFY(program.RequestClose(again->id));
         QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
         QVERIFY(program.Running());
+    }
+
+    // The directory's job from the keyboard alone: moving about the grid, leaving it with the
+    // current row kept, reaching "Удалить" and deleting exactly the employee chosen.
+    void deleteByKeysOnly() {
+        server.Sql("DELETE FROM e2edir.dm_person; INSERT INTO e2edir.dm_person (prs_name, "
+                   "prs_position, prs_login) VALUES ('Андреева Анна', 'бухгалтер', 'aandreeva'), "
+                   "('Борисов Борис', 'инженер', NULL), ('Волков Виктор', 'техник', NULL), "
+                   "('Григорьев Глеб', 'мастер', NULL), ('Дмитриева Дарья', 'кладовщик', NULL)");
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2edir", server.User(), server.Password());
+        QVERIFY2(OpenDirectory(program, *main), "the directory did not open at its size");
+
+        // The grid has the focus on its first row. To the last row and back, a page down and
+        // up, type-ahead to Григорьев, one up: the third employee, Волков.
+        program.Keys({"ctrl+End", "ctrl+Home", "Next", "Prior"});
+        program.Type("г");
+        program.Keys({"Up"});
+        // Out of the grid to «ФИО», on to "Удалить" and press it; OK in the confirmation.
+        program.Keys({"ctrl+Tab", "Tab", "Tab", "Tab", "space"});
+        program.AnswerBox(ConfirmTitle);
+        QTRY_COMPARE_WITH_TIMEOUT(Names(),
+                                  QString("Андреева Анна, Борисов Борис, Григорьев Глеб, "
+                                          "Дмитриева Дарья"),
+                                  10000);
     }
 };
 

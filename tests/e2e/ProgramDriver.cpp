@@ -29,6 +29,8 @@ RunResult Xdo(const QStringList& args) {
     return Run("xdotool", args);
 }
 
+} // namespace
+
 std::optional<QRect> ClientArea(const QString& window) {
     const DisplayHandle x = OpenDisplay();
     XWindowAttributes attributes;
@@ -41,8 +43,6 @@ std::optional<QRect> ClientArea(const QString& window) {
         return {};
     return QRect(left, top, attributes.width, attributes.height);
 }
-
-} // namespace
 
 RunResult Run(const QString& program, const QStringList& args) {
     QProcess p;

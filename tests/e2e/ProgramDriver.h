@@ -25,6 +25,9 @@ struct ShownWindow {
     QRect area;
 };
 
+// A window's client area on the screen; nothing when it is gone.
+std::optional<QRect> ClientArea(const QString& window);
+
 // The main window's caption and the places in its client area that more than one test uses.
 namespace MainWindow {
 inline const QString Title = "^Orvalin_registrator$";

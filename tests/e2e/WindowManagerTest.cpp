@@ -1,13 +1,14 @@
 // The real program under a real window manager (Debian's openbox on the test's Xvfb display):
 // the fixed-size windows and the message boxes tell it that they cannot be resized or maximised,
-// so it offers neither; and at a scale factor of 2 a box's icon is drawn at the screen's full
-// resolution, not a small picture scaled up. The directory needs a connection, and the program
-// always connects to port 3306, so the test starts a private server there; it skips when the port
-// is taken (outside the test run's network).
+// so it offers neither; what a pager asks of them anyway (maximise, full screen, resize) leaves
+// the program running and each window at its size; and at a scale factor of 2 a box's icon is drawn
+// at the screen's full resolution, not a small picture scaled up. The directory needs a connection,
+// and the program always connects to port 3306, so the test starts a private server there; it skips
+// when the port is taken (outside the test run's network).
 
-#include "MessageBoxIcons.h"
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "platform/MessageBoxIcons.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -92,6 +94,28 @@ bool MotifOffersMaximise(const QString& window) {
     return offers;
 }
 
+// A request to the window manager about `window`, as a pager or task bar sends it (EWMH).
+void AskWindowManager(const QString& window, const char* type, std::array<long, 5> data) {
+    const DisplayHandle x = OpenDisplay();
+    if (!x)
+        return;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window.toULong();
+    request.xclient.message_type = XInternAtom(x.get(), type, False);
+    request.xclient.format = 32;
+    for (int i = 0; i < 5; ++i)
+        request.xclient.data.l[i] = data[i];
+    XSendEvent(x.get(), DefaultRootWindow(x.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(x.get(), False);
+}
+
+long AtomOf(const char* name) {
+    const DisplayHandle x = OpenDisplay();
+    return x ? static_cast<long>(XInternAtom(x.get(), name, False)) : 0;
+}
+
 QImage Capture(const QString& window) {
     const DisplayHandle x = OpenDisplay();
     XWindowAttributes attributes;
@@ -151,6 +175,46 @@ class WindowManagerTest : public QObject {
             QVERIFY2(!actions.contains(refused), qPrintable(QString(what) + ": " + refused));
     }
 
+    // Every request a pager or task bar can make of a window's size and state: the program lives
+    // on and the window keeps its size.
+    static void Besiege(const ProgramDriver& program, const QString& window, const char* what) {
+        const QSize size = ClientArea(window).value_or(QRect()).size();
+        QVERIFY2(!size.isEmpty(), what);
+        constexpr long Add = 1, FromPager = 2,
+                       SizeGiven = (1 << 10) | (1 << 11) | (FromPager << 12);
+        const long maxH = AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                   maxV = AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"),
+                   full = AtomOf("_NET_WM_STATE_FULLSCREEN");
+        const QList<std::pair<const char*, std::function<void()>>> requests = {
+            {"maximise",
+             [&] {
+                 AskWindowManager(window, "_NET_WM_STATE", {Add, maxH, maxV, FromPager, 0});
+             }},
+            {"maximise vertically (tiling)",
+             [&] {
+                 AskWindowManager(window, "_NET_WM_STATE", {Add, maxV, 0, FromPager, 0});
+             }},
+            {"full screen",
+             [&] {
+                 AskWindowManager(window, "_NET_WM_STATE", {Add, full, 0, FromPager, 0});
+             }},
+            {"resize",
+             [&] {
+                 AskWindowManager(window, "_NET_MOVERESIZE_WINDOW", {SizeGiven, 0, 0, 900, 700});
+             }},
+        };
+        for (const auto& [name, send] : requests) {
+            const QString context = QString("%1, %2").arg(what, name);
+            send();
+            QTest::qWait(300);
+            QVERIFY2(program.Running(), qPrintable(context + ": it ended"));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                ClientArea(window).value_or(QRect()).size() == size &&
+                    !AtomNames(window, "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN"),
+                qPrintable(context + ": the window did not keep its size"), 10000);
+        }
+    }
+
     QString OtherWindow(const ProgramDriver& program, const QString& title,
                         const QString& besides) {
         if (!program.WaitForWindows(title, 2))
@@ -204,6 +268,39 @@ private slots:
         QVERIFY2(directory, "the directory did not open");
         CheckFixed(directory->id, "directory");
         QVERIFY(AllowedActions(directory->id).contains("_NET_WM_ACTION_MINIMIZE"));
+    }
+
+    void requestsChangeNothing() {
+        ProgramDriver program;
+        std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        Besiege(program, main->id, "main window");
+        // Back from full screen, openbox may put the window elsewhere.
+        main = program.WaitForWindow(MainWindow::Title);
+        QVERIFY(main);
+
+        program.Retype(*main, MainWindow::ServerBox, "127.0.0.1");
+        program.Retype(*main, MainWindow::UserBox, server.User());
+        program.Retype(*main, MainWindow::PasswordBox, server.Password());
+        program.Click(*main, MainWindow::ConnectButton);
+        const QString box = OtherWindow(program, MainWindow::Title, main->id);
+        QVERIFY2(!box.isEmpty(), "no box appeared");
+        QVERIFY2(main->area.contains(ClientArea(box).value_or(QRect()).center()),
+                 "the box is not over the main window");
+        Besiege(program, box, "message box");
+        program.AnswerBox(MainWindow::Title, main->id);
+
+        program.Retype(*main, MainWindow::DbBox, "e2ewm");
+        program.Click(*main, MainWindow::PlusButton);
+        const std::optional<ShownWindow> directory = program.WaitForWindow(DirectoryWindow::Title);
+        QVERIFY2(directory, "the directory did not open");
+        QVERIFY2(main->area.contains(directory->area.center()),
+                 "the directory is not over the main window");
+        Besiege(program, directory->id, "directory");
+        QVERIFY(program.RequestClose(directory->id));
+        QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
+        QVERIFY(program.RequestClose(main->id));
+        QCOMPARE(program.WaitForExit(), 0);
     }
 
     void sharpIconAtScaleTwo() {

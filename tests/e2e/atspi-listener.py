@@ -57,6 +57,8 @@ def describe(node):
         record["columns"] = [safe(lambda c=c: table.getColumnDescription(c)) for c in
                              range(safe(lambda: table.nColumns, 0))]
         record["rows"] = safe(lambda: table.nRows, 0)
+        record["headers"] = [safe(lambda c=c: table.getColumnHeader(c).name) for c in
+                             range(safe(lambda: table.nColumns, 0))]
     return record
 
 

@@ -1,11 +1,11 @@
 // The server failing under the program: stalled, silent, stopped. A private pair of servers is
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
-#include "FormFixture.h"
-#include "PrivateServers.h"
-#include "SilentListener.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/PrivateServers.h"
+#include "tests/support/SilentListener.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -100,11 +100,19 @@ private slots:
     }
 
     // A peer that takes the connection and never greets: the attempt gives up after the
-    // connection time-out with the no-server box.
+    // connection time-out with the no-server box. Once with a short time-out, once with the
+    // program's own.
+    void silentPort_data() {
+        QTest::addColumn<unsigned>("timeout");
+        QTest::newRow("2 s") << 2u;
+        QTest::newRow("the program's 15 s") << TMyConnection().ConnectionTimeout;
+    }
     void silentPort() {
+        QFETCH(unsigned, timeout);
         SilentListener silent;
         QVERIFY(silent.Port() != 0);
         MessageBoxRecorder boxes;
+        form->MyConnection1->ConnectionTimeout = timeout;
         form->MyConnection1->Port = silent.Port();
         form->RzEdit1->setText(TestDb::User());
         form->RzEdit2->setText(TestDb::Password());
@@ -118,7 +126,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].flags, Mb::IconError | Mb::SystemModal);
         QVERIFY(!form->MyConnection1->Connected());
         QVERIFY(form->RzButton2->isEnabled());
-        QVERIFY2(waited >= 14000, qPrintable(QString("gave up after %1 ms").arg(waited)));
+        QVERIFY2(waited >= qint64(timeout) * 1000 - 1000,
+                 qPrintable(QString("gave up after %1 ms").arg(waited)));
     }
 
     // The server goes away while connected: the action reports it and the window returns to its

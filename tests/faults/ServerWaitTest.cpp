@@ -3,12 +3,12 @@
 // closing ends the wait at once, and the main window is ready to connect again. A private pair of
 // servers is started for this test alone.
 
-#include "../directory/DirectoryFixture.h"
-#include "FormFixture.h"
-#include "LiveWait.h"
-#include "PrivateServers.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/LiveWait.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/PrivateServers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,6 +103,27 @@ private:
     int paints = 0, paintsAtNotice = 0;
 };
 
+// Counts the windows of one name shown while it lives, and closes each again, so that a window
+// that should not have opened fails the case instead of holding it in a modal loop.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(const QString& name) : name(name) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == name) {
+            ++count;
+            QTimer::singleShot(0, watched,
+                               [window = static_cast<QWidget*>(watched)] { window->close(); });
+        }
+        return false;
+    }
+
+private:
+    QString name;
+};
+
 void PressEsc(QWidget* window) {
     QTest::keyClick(window, Qt::Key_Escape);
 }
@@ -177,6 +198,18 @@ class ServerWaitTest : public QObject {
         QTRY_VERIFY(Stopped(servers.pid));
     }
     void Resume() { kill(servers.pid, SIGCONT); }
+    // Stops the server once a deletion is confirmed, the check before it answered; every box
+    // goes on to the handler returned, which the case puts back.
+    MessageBoxHandler StopOnConfirmation() {
+        const MessageBoxHandler record = SetMessageBoxHandler({});
+        SetMessageBoxHandler([this, record](QWidget* owner, const QString& text,
+                                            const QString& caption, unsigned flags) {
+            if (flags & Mb::IconQuestion)
+                Stop();
+            return record(owner, text, caption, flags);
+        });
+        return record;
+    }
 
     void ConnectAndPickAnna() {
         MessageBoxRecorder boxes;
@@ -245,14 +278,7 @@ private slots:
             Stop();
             form->RzButton1->click();
         } else {
-            // Stopped once the deletion is confirmed: the check before it has been answered.
-            const MessageBoxHandler record = SetMessageBoxHandler({});
-            SetMessageBoxHandler(
-                [&](QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-                    if (flags & Mb::IconQuestion)
-                        Stop();
-                    return record(owner, text, caption, flags);
-                });
+            const MessageBoxHandler record = StopOnConfirmation();
             directory->Button2->click();
             SetMessageBoxHandler(record);
             boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
@@ -345,6 +371,59 @@ private slots:
         QVERIFY(!form->MyConnection1->Connected());
     }
 
+    // Closing the main window while "+" waits for the directory's listing: the wait ends, the
+    // directory never opens, nothing is shown, and the main window closes.
+    void closingWhileDirectoryOpens() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        boxes.boxes.clear();
+        ShowWatch shows("Form5");
+        WaitProbe probe(
+            form.get(), [] {}, [this] { form->close(); });
+        Stop();
+        form->RzButton4->click();
+        QVERIFY(probe.ended);
+        QTRY_VERIFY(!form->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(shows.count, 0);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!form->MyConnection1->Connected());
+    }
+
+    // Closing the directory (opened by "+") while its deletion waits: the wait ends, the directory
+    // closes, and the main window then says that the change may have reached the server.
+    void closingDirectoryDuringDeletion() {
+        MessageBoxRecorder boxes;
+        Connect(*form);
+        boxes.boxes.clear();
+        const MessageBoxHandler record = StopOnConfirmation();
+        std::unique_ptr<WaitProbe> probe;
+        QTimer opened;
+        connect(&opened, &QTimer::timeout, this, [&] {
+            TForm5* directory = form->findChild<TForm5*>();
+            if (!directory || !directory->isVisible())
+                return;
+            opened.stop();
+            SelectName(*directory, "Андреева Анна");
+            probe = std::make_unique<WaitProbe>(
+                directory, [] {}, [directory] { directory->close(); });
+            directory->Button2->click();
+        });
+        opened.start(20);
+        form->RzButton4->click();
+        SetMessageBoxHandler(record);
+        QVERIFY(probe && probe->ended);
+        QVERIFY(form->findChild<TForm5*>() == nullptr || !form->findChild<TForm5*>()->isVisible());
+        boxes.boxes.removeIf([](const auto& box) { return box.flags & Mb::IconQuestion; });
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 "Справочник закрыт во время ожидания ответа сервера. Соединение с сервером "
+                 "разорвано; подключитесь снова. Изменение могло дойти до сервера: проверьте его "
+                 "после подключения.");
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        VerifyNotConnected(*form);
+    }
+
     // Every packet to the server dropped on the way: Esc ends the wait at once; without Esc the
     // unacknowledged request gives up within the bound. The request never reached the server.
     void droppedPackets_data() {
@@ -354,6 +433,7 @@ private slots:
     }
     void droppedPackets() {
         QFETCH(bool, esc);
+        form->MyConnection1->DeadPeerTimeout = 3;
         ConnectAndPickAnna();
         MessageBoxRecorder boxes;
         std::optional<DroppedPort> dropped(std::in_place, TestDb::Port());

@@ -2,7 +2,7 @@
 // the text; the names are distinct, numbered by first use; and putting each placeholder's
 // parameter name back in its place gives the text again.
 
-#include "StatementScanner.h"
+#include "data/StatementScanner.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // StrToInt against a reference built another way: a regular expression for the form and
 // 64-bit arithmetic for the range.
 
-#include "Exceptions.h"
-#include "StrToInt.h"
+#include "platform/Exceptions.h"
+#include "platform/StrToInt.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // The schema-name quoting: the reference reads back as exactly one identifier that is the input,
 // followed by ".dm_person".
 
-#include "PersonTable.h"
+#include "data/PersonTable.h"
 
 #include <cstdint>
 #include <cstdlib>

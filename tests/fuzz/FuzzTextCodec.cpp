@@ -1,9 +1,9 @@
 // CP1251 and UTF-8 conversion: every text a set can hold round-trips; every other text is
 // refused with EMyError 0, never replaced. glibc's iconv is the reference for CP1251.
 
-#include "Cp1251Reference.h"
-#include "EMyError.h"
-#include "TextCodec.h"
+#include "data/EMyError.h"
+#include "data/TextCodec.h"
+#include "tests/support/Cp1251Reference.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,12 +2,14 @@
 // text is stored exactly, or refused with a message before anything is sent, and no other row
 // changes.
 
-#include "DBGridEh.h"
-#include "FormFixture.h"
-#include "HostileValues.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
-#include "TestSystem.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/ShownText.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/HostileValues.h"
+#include "tests/support/TestSystem.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
@@ -301,12 +303,14 @@ private slots:
         QCOMPARE(Column(id, "HEX(prs_position)"), Hex(position));
         QCOMPARE(Column(id, "CONCAT(prs_exec, prs_reg, prs_login IS NULL)"), QString("101"));
         VerifyOthers(before, id);
-        // The refreshed listing reads it back as typed.
+        // The refreshed listing reads it back as typed; the grid shows it, cut if it is long.
         const QAbstractItemModel* model = directory.DBGridEh1->model();
+        const TMyQuery* listing = directory.DBGridEh1->DataSet();
         bool shown = false;
         for (int row = 0; row < model->rowCount(); ++row)
-            shown |= model->index(row, 1).data().toString() == name &&
-                     model->index(row, 2).data().toString() == position;
+            shown |= listing->Text(row, 1) == name && listing->Text(row, 2) == position &&
+                     model->index(row, 1).data().toString() == ShownText(name) &&
+                     model->index(row, 2).data().toString() == ShownText(position);
         QVERIFY(shown);
     }
 

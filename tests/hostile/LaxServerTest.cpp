@@ -2,10 +2,10 @@
 // puts "?" for a character the column's set lacks, and only warns: through the real windows,
 // nothing so changed is reported as success.
 
-#include "QueryHelpers.h"
-#include "FormFixture.h"
-#include "Sotrudnik.h"
-#include "TLabeledEdit.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/QueryHelpers.h"
 
 #include <QPushButton>
 

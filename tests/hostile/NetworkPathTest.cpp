@@ -2,10 +2,11 @@
 // and with the site's TLS policy in force a relay that strips TLS or shows another certificate
 // gets nothing at all.
 
-#include "EMyError.h"
-#include "FormFixture.h"
-#include "TMyQuery.h"
-#include "WirePeers.h"
+#include "data/EMyError.h"
+#include "data/TMyQuery.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/Mysql8Peer.h"
+#include "tests/support/WirePeers.h"
 
 namespace {
 
@@ -57,31 +58,35 @@ private slots:
     void clearTextAuthenticationRefused_data() {
         QTest::addColumn<QByteArray>("switchTo");
         QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<int>("error");
         QTest::addColumn<int>("packets"); // the client's, all before the refusal
         const QByteArray native = "mysql_native_password";
+        const int clear = EMyError::ClearTextRefusal;
         QTest::newRow("switch to clear password")
-            << QByteArray("mysql_clear_password") << native << 1;
-        QTest::newRow("switch to dialog") << QByteArray("dialog") << native << 1;
-        QTest::newRow("switch to sha256_password") << QByteArray("sha256_password") << native << 1;
-        QTest::newRow("switch to caching_sha2_password without verified TLS")
-            << QByteArray("caching_sha2_password") << native << 1;
+            << QByteArray("mysql_clear_password") << native << clear << 1;
+        QTest::newRow("switch to dialog") << QByteArray("dialog") << native << clear << 1;
+        QTest::newRow("switch to sha256_password")
+            << QByteArray("sha256_password") << native << int(EMyError::Sha256Refusal) << 1;
+        QTest::newRow("switch to a method of no use here")
+            << QByteArray("auth_gssapi_client") << native << 5010 << 1;
         // Refused before the client answers the greeting at all.
         QTest::newRow("greeting names clear password")
-            << QByteArray() << QByteArray("mysql_clear_password") << 0;
+            << QByteArray() << QByteArray("mysql_clear_password") << clear << 0;
     }
     // The fake server lets in whoever answers; the password never reaches it, and a switch to a
     // method that would send it ends the attempt before another byte leaves.
     void clearTextAuthenticationRefused() {
         QFETCH(QByteArray, switchTo);
         QFETCH(QByteArray, greeting);
+        QFETCH(int, error);
         QFETCH(int, packets);
         FakeMysqlServer server(switchTo, greeting);
         QVERIFY(server.Port() != 0);
         TMyConnection connection;
-        const int error = Attempt(connection, "127.0.0.1", server.Port(), TlsPolicy());
+        const int raised = Attempt(connection, "127.0.0.1", server.Port(), TlsPolicy());
         connection.SetConnected(false); // the peer waits for the client to close
         const QByteArray sent = server.Received();
-        QCOMPARE(error, 5010);
+        QCOMPARE(raised, error);
         QVERIFY(!sent.contains(TestDb::Password().toUtf8()));
         QCOMPARE(PacketCount(sent), packets);
     }
@@ -176,14 +181,28 @@ private slots:
     }
 
     void refusalsTold_data() {
-        QTest::addColumn<QString>("peer"); // fake server, stripping relay, relay
+        // fake server, sha256_password, full authentication (MySQL 8 peers), stripping relay,
+        // relay
+        QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("text");
         const QString tls = "Не удалось установить защищённое (TLS) соединение с сервером. "
                             "Пароль не отправлен! (";
         QTest::newRow("switch to clear password")
             << "fake server" << QString()
-            << "Сервер потребовал передать пароль открытым текстом. Пароль не отправлен!";
+            << "Сервер потребовал передать пароль открытым текстом (mysql_clear_password или "
+               "dialog). Пароль не отправлен!";
+        QTest::newRow("sha256_password, nothing pinned")
+            << "sha256_password" << QString()
+            << "Учётная запись входит способом sha256_password, при котором передаётся сам "
+               "пароль, а передать пароль защищённо нельзя: нет ни проверенного TLS, ни "
+               "закреплённого открытого ключа сервера. Пароль не отправлен! Администратору: "
+               "потребовать проверенный TLS или закрепить открытый ключ сервера "
+               "(server-public-key), см. раздел README «Как потребовать проверенный TLS».";
+        QTest::newRow("full authentication, nothing pinned")
+            << "full authentication" << QString()
+            << "Сервер MySQL запросил полную проверку пароля (caching_sha2_password: пароля ещё "
+               "нет в его кэше";
         QTest::newRow("TLS stripped") << "stripping relay" << TestDb::TlsCaFile() << tls;
         QTest::newRow("certificate from another CA") << "relay" << TestDb::OtherCaFile() << tls;
     }
@@ -193,8 +212,14 @@ private slots:
         QFETCH(QString, caFile);
         QFETCH(QString, text);
         std::unique_ptr<WirePeer> path;
+        Mysql8Script mysql8;
+        mysql8.fullAuth = true;
+        if (peer == "sha256_password")
+            mysql8.plugin = "sha256_password";
         if (peer == "fake server")
             path = std::make_unique<FakeMysqlServer>("mysql_clear_password");
+        else if (mysql8.plugin == peer || peer == "full authentication")
+            path = std::make_unique<Mysql8Peer>(mysql8);
         else
             path = std::make_unique<WireRelay>(TestDb::TlsPort(), peer == "stripping relay");
         auto form = NewForm();

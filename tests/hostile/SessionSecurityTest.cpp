@@ -2,8 +2,8 @@
 // typed into the window are never shown: not by the password box, not to assistive
 // technology, not in any message box.
 
-#include "FormFixture.h"
-#include "TMyQuery.h"
+#include "data/TMyQuery.h"
+#include "tests/support/FormFixture.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,9 +1,9 @@
-#include "DesktopFont.h"
-#include "TestSystem.h"
-#include "TRzButton.h"
-#include "TRzEdit.h"
-#include "TRzLabel.h"
-#include "TRzPasswordEdit.h"
+#include "platform/DesktopFont.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
+#include "platform/TRzPasswordEdit.h"
+#include "tests/support/TestSystem.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "FailureHandler.h"
-#include "Exceptions.h"
-#include "Guard.h"
-#include "MessageBoxRecorder.h"
+#include "platform/FailureHandler.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -53,7 +53,11 @@ private slots:
             << "Неизвестная база данных 'x'";
         QTest::newRow("converted") << std::make_exception_ptr(EConvertError("'abc' is not valid"))
                                    << "'abc' is not valid.";
-        QTest::newRow("empty message") << std::make_exception_ptr(std::runtime_error("")) << "";
+        // A damaged answer can come with no text at all: the box still says something.
+        QTest::newRow("empty message")
+            << std::make_exception_ptr(std::runtime_error("")) << "Неизвестная ошибка.";
+        QTest::newRow("blank message")
+            << std::make_exception_ptr(std::runtime_error(" \n")) << "Неизвестная ошибка.";
     }
     void showsFailureInErrorBox() {
         QFETCH(std::exception_ptr, failure);

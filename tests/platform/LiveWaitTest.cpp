@@ -1,6 +1,12 @@
 // The live wait on real widgets, without a server: the work's end comes from another thread.
 
-#include "LiveWait.h"
+#include "platform/LiveWait.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "platform/MessageBox.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
 
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -44,6 +51,25 @@ void OnceNoticed(QWidget& window, std::function<void()> inside) {
     poll->start(10);
 }
 
+// Work done elsewhere, as the wait sees it: it finishes when Finish() is called, from any thread.
+class Work : public QObject {
+    Q_OBJECT
+public:
+    bool IsFinished() const { return finished; }
+    void Abandon() { ++abandoned; }
+    void Finish() {
+        finished = true;
+        emit Finished();
+    }
+    int abandoned = 0;
+
+signals:
+    void Finished();
+
+private:
+    std::atomic<bool> finished{false};
+};
+
 } // namespace
 
 class LiveWaitTest : public QObject {
@@ -52,16 +78,15 @@ private slots:
     // Clicks and typing during the wait are swallowed, not run afterwards; Esc abandons once.
     void escAbandons() {
         Window w;
-        LiveWait live;
-        int abandoned = 0;
+        Work work;
         OnceNoticed(w.widget, [&] {
             QTest::mouseClick(w.button, Qt::LeftButton);
             QTest::keyClicks(w.box, "typed");
             QTest::keyClick(&w.widget, Qt::Key_Escape);
             QTest::keyClick(&w.widget, Qt::Key_Escape);
         });
-        QCOMPARE(live.Run([&] { ++abandoned; }), false);
-        QCOMPARE(abandoned, 1);
+        LiveWait::For(work);
+        QCOMPARE(work.abandoned, 1);
         QCoreApplication::processEvents();
         QCOMPARE(w.clicks, 0);
         QCOMPARE(w.box->text(), QString());
@@ -69,6 +94,49 @@ private slots:
         // Afterwards input works again.
         QTest::mouseClick(w.button, Qt::LeftButton);
         QCOMPARE(w.clicks, 1);
+    }
+
+    // Assistive technology acts by calls, not input: a button pressed so starts no action, a box
+    // edited so gets its text back at once, and no message box opens, while the wait holds.
+    void accessibleCallsDuringWait() {
+        Window w;
+        w.box->setText("held");
+        int actions = 0;
+        QObject::connect(w.button, &QPushButton::clicked, GuardedAction([&actions] { ++actions; }));
+        Work work;
+        QStringList during;
+        bool boxRefused = false;
+        OnceNoticed(w.widget, [&] {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.box);
+            box->editableTextInterface()->replaceText(0, 4, "other");
+            during.append(w.box->text());
+            box->editableTextInterface()->insertText(0, "x");
+            box->editableTextInterface()->deleteText(0, 2);
+            box->setText(QAccessible::Value, "set");
+            during.append(w.box->text());
+            QAccessible::queryAccessibleInterface(w.button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            w.button->click();
+            try {
+                ShowMessageBox(&w.widget, "box", "caption", Mb::IconError);
+            } catch (const EAbort&) {
+                boxRefused = true;
+            }
+            QTimer::singleShot(300, &work,
+                               [&work] { work.Finish(); }); // after the press's animation
+        });
+        LiveWait::For(work);
+        QCoreApplication::processEvents();
+        QCOMPARE(during, (QStringList{"held", "held"}));
+        QCOMPARE(w.box->text(), QString("held"));
+        QCOMPARE(actions, 0);
+        QVERIFY(boxRefused);
+        // Afterwards they act again.
+        w.button->click();
+        QCOMPARE(actions, 1);
+        QAccessible::queryAccessibleInterface(w.box)->editableTextInterface()->replaceText(0, 4,
+                                                                                           "free");
+        QCOMPARE(w.box->text(), QString("free"));
     }
 
     // The work ending on another thread ends the wait, also when it ended before the wait began.
@@ -80,29 +148,50 @@ private slots:
     void wokenFromAnotherThread() {
         QFETCH(bool, beforeRun);
         Window w;
-        LiveWait live;
-        int abandoned = 0;
+        Work work;
         std::thread worker;
         if (beforeRun)
-            live.Wake();
+            work.Finish();
         else
-            OnceNoticed(w.widget, [&] { worker = std::thread([&live] { live.Wake(); }); });
-        QCOMPARE(live.Run([&] { ++abandoned; }), false);
+            OnceNoticed(w.widget, [&] { worker = std::thread([&work] { work.Finish(); }); });
+        LiveWait::For(work);
         if (worker.joinable())
             worker.join();
-        QCOMPARE(abandoned, 0);
+        QCOMPARE(work.abandoned, 0);
     }
 
-    // A window asked to close during the wait abandons it and closes once the wait is over.
+    // A window asked to close during the wait abandons it and ends the action that waited: no
+    // wait or modal loop may start until it has ended, and then the window closes.
     void closeRequest() {
         Window w;
-        LiveWait live;
-        int abandoned = 0;
+        Work work;
         OnceNoticed(w.widget, [&] { w.widget.close(); });
-        QCOMPARE(live.Run([&] { ++abandoned; }), true);
-        QCOMPARE(abandoned, 1);
+        QVERIFY_THROWS_EXCEPTION(EAbort, LiveWait::For(work));
+        QCOMPARE(work.abandoned, 1);
         QVERIFY(w.widget.isVisible());
+        Work next;
+        QVERIFY_THROWS_EXCEPTION(EAbort, LiveWait::For(next));
+        QVERIFY_THROWS_EXCEPTION(EAbort, LiveWait::RefuseModal());
         QTRY_VERIFY(!w.widget.isVisible());
+        LiveWait::RefuseModal();
+    }
+
+    // No wait starts inside another: the inner one is refused, the outer one goes on.
+    void nestedWaitRefused() {
+        Window w;
+        Work outer, inner;
+        bool refused = false;
+        OnceNoticed(w.widget, [&] {
+            try {
+                LiveWait::For(inner);
+            } catch (const EAbort&) {
+                refused = true;
+            }
+            outer.Finish();
+        });
+        LiveWait::For(outer);
+        QVERIFY(refused);
+        QCOMPARE(outer.abandoned, 0);
     }
 };
 

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
-#include "FailureHandler.h"
-#include "QtTranslations.h"
+#include "platform/MessageBox.h"
+#include "platform/FailureHandler.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <QLineEdit>

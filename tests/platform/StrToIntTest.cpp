@@ -1,5 +1,5 @@
-#include "StrToInt.h"
-#include "Exceptions.h"
+#include "platform/StrToInt.h"
+#include "platform/Exceptions.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "TRzComboBox.h"
-#include "MessageBoxRecorder.h"
+#include "platform/TRzComboBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>

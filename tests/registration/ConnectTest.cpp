@@ -1,5 +1,5 @@
-#include "FormFixture.h"
-#include "PersonTable.h"
+#include "data/PersonTable.h"
+#include "tests/support/FormFixture.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "MessageBoxRecorder.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
-#include "Unit1.h"
+#include "data/TMyConnection.h"
+#include "registration/Unit1.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestDb.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
-#include "DesktopFont.h"
-#include "MessageBoxRecorder.h"
-#include "TestSystem.h"
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
-#include "TRzLabel.h"
-#include "Unit1.h"
+#include "data/TMyConnection.h"
+#include "platform/DesktopFont.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
+#include "registration/Unit1.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestSystem.h"
 
 #include <QApplication>
 #include <QScreen>

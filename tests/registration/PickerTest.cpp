@@ -1,7 +1,7 @@
-#include "FormFixture.h"
+#include "tests/support/FormFixture.h"
 
-#include "EMyError.h"
-#include "TMyQuery.h"
+#include "data/EMyError.h"
+#include "data/TMyQuery.h"
 
 #include <QAbstractItemView>
 

@@ -1,5 +1,5 @@
-#include "Cp1251Reference.h"
-#include "FormFixture.h"
+#include "tests/support/Cp1251Reference.h"
+#include "tests/support/FormFixture.h"
 
 #include <QCryptographicHash>
 
@@ -67,8 +67,9 @@ private slots:
                                << "QwErTy";
         QTest::newRow("cyrillic password") << "андреева"
                                            << "Пароль-ёЁ 1";
-        QTest::newRow("spaces only") << " "
-                                     << " ";
+        // Spaces around a login or password are kept as typed (spaces alone are refused).
+        QTest::newRow("spaces around") << " anna "
+                                       << "  pw ";
         QTest::newRow("quotes and backslash") << "a'b\"c\\d"
                                               << "x' OR '1'='1";
     }
@@ -147,6 +148,13 @@ private slots:
         QTest::newRow("empty password")
             << "anna"
             << "" << Schema << "Введите пароль в поле «Пароль:» или нажмите «Генерация пароля».";
+        QTest::newRow("login of spaces")
+            << "   "
+            << "secret" << Schema << "Введите логин в поле «Логин_пользователя:».";
+        QTest::newRow("password of spaces and a tab")
+            << "anna"
+            << " \t " << Schema
+            << "Введите пароль в поле «Пароль:» или нажмите «Генерация пароля».";
         const QString otherSchema = "Список «Соответствие имени» прочитан из другой БД, чем "
                                     "указана в поле «БД». Откройте список заново и выберите "
                                     "сотрудника.";

@@ -1,4 +1,4 @@
-#include "AdminLogin.h"
+#include "tests/support/AdminLogin.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "Cp1251Reference.h"
+#include "tests/support/Cp1251Reference.h"
 
 #include <cstdlib>
 #include <iconv.h>

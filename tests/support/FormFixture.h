@@ -1,12 +1,12 @@
 #pragma once
 
-#include "MessageBoxRecorder.h"
-#include "TMyConnection.h"
-#include "TRzButton.h"
-#include "TRzComboBox.h"
-#include "TRzEdit.h"
-#include "TestDb.h"
-#include "Unit1.h"
+#include "data/TMyConnection.h"
+#include "platform/TRzButton.h"
+#include "platform/TRzComboBox.h"
+#include "platform/TRzEdit.h"
+#include "registration/Unit1.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestDb.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cp1251Reference.h"
+#include "tests/support/Cp1251Reference.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TMyConnection.h"
-#include "TMyQuery.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,7 +1,9 @@
-#include "TestSystem.h"
-#include "TMyConnection.h"
-#include "TestDb.h"
+#include "data/TMyConnection.h"
+#include "data/TlsPolicy.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestSystem.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <mysql.h>
@@ -49,6 +51,13 @@ class TestBedTest : public QObject {
     }
 
 private slots:
+    // The run covers the machine's policy folder: a site that requires verified TLS must not
+    // decide what the tests' connections do.
+    void machinePolicyOutOfReach() {
+        const QFileInfo policy(TlsPolicy::SystemFile());
+        QVERIFY2(!policy.exists() && !policy.isSymLink(), qPrintable(policy.filePath()));
+    }
+
     void operatorConnectsOverTcp_data() {
         QTest::addColumn<bool>("tls");
         QTest::newRow("plain server") << false;

@@ -1,6 +1,6 @@
-#include "TestDb.h"
+#include "tests/support/TestDb.h"
 
-#include "TMyConnection.h"
+#include "data/TMyConnection.h"
 
 namespace TestDb {
 

@@ -1,7 +1,7 @@
-#include "TestDb.h"
+#include "tests/support/TestDb.h"
 
-#include "AdminLogin.h"
 #include "PersonTablesSql.h"
+#include "tests/support/AdminLogin.h"
 
 #include <mysql.h>
 

@@ -1,7 +1,11 @@
-#include "TestSystem.h"
+#include "tests/support/TestSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <net/if.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,5 +31,30 @@ bool UnderWine() {
 }
 
 bool ProtectLikeSystemFile(const QString&) {
+    return true;
+}
+
+bool SpoilPolicyFile(const QString& kind, const QString& path, const QString& folder) {
+    const QByteArray file = QFile::encodeName(path);
+    if (kind == "another owner")
+        return chown(file.constData(), 65534, 65534) == 0;
+    if (kind == "group-writable")
+        return chmod(file.constData(), 0664) == 0;
+    if (kind == "folder open to all")
+        return chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    if (kind == "fifo")
+        return mkfifo(file.constData(), 0644) == 0;
+    return false;
+}
+
+bool OnlyRootWritesAbove(const QString& folder, QString& notSo) {
+    for (QFileInfo above(folder); !above.isRoot();) {
+        above = QFileInfo(above.absolutePath());
+        if (above.ownerId() != 0 ||
+            (above.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+            notSo = above.filePath();
+            return false;
+        }
+    }
     return true;
 }

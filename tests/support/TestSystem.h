@@ -29,3 +29,11 @@ inline constexpr char WineKeepsNoFileAcl[] =
 // file does not have it afterwards. Linux: nothing, /etc protects it. Windows: owned by the
 // Administrators group, writable only by them and SYSTEM.
 bool ProtectLikeSystemFile(const QString& path);
+
+// Spoils the policy file (or its folder) the way `kind` names: "another owner" (given to the
+// unprivileged user nobody), "group-writable", "folder open to all" (the file's folder), "fifo"
+// (one made in its place). Linux only: false on Windows, and when the system refuses.
+bool SpoilPolicyFile(const QString& kind, const QString& path, const QString& folder);
+// Whether the folder and every one above it only root may write (Linux); true on Windows, where
+// the policy file's own access list is what is checked.
+bool OnlyRootWritesAbove(const QString& folder, QString& notSo);

@@ -1,4 +1,4 @@
-#include "WirePeers.h"
+#include "tests/support/WirePeers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,14 +22,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
         done += n;
     }
     return true;
-}
-
-QByteArray Packet(quint8 sequence, const QByteArray& payload) {
-    QByteArray packet;
-    const auto size = quint32(payload.size());
-    packet.append(char(size & 0xff)).append(char((size >> 8) & 0xff)).append(char(size >> 16));
-    packet.append(char(sequence));
-    return packet + payload;
 }
 
 QByteArray Greeting(const QByteArray& plugin) {
@@ -57,6 +49,14 @@ qsizetype CapabilityOffset(const QByteArray& payload) {
 }
 
 } // namespace
+
+QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
+    QByteArray packet;
+    const auto size = quint32(payload.size());
+    packet.append(char(size & 0xff)).append(char((size >> 8) & 0xff)).append(char(size >> 16));
+    packet.append(char(sequence));
+    return packet + payload;
+}
 
 WirePeer::WirePeer(const char* address) {
     if (pipe(stopPipe) != 0)
@@ -100,14 +100,16 @@ QByteArray WirePeer::Received() {
 }
 
 void WirePeer::Run() {
-    std::array<pollfd, 2> fds{pollfd{listener, POLLIN, 0}, pollfd{stopPipe[0], POLLIN, 0}};
-    if (poll(fds.data(), fds.size(), -1) <= 0 || !(fds[0].revents & POLLIN))
-        return;
-    const int client = accept(listener, nullptr, nullptr);
-    if (client < 0)
-        return;
-    Serve(client);
-    close(client);
+    do {
+        std::array<pollfd, 2> fds{pollfd{listener, POLLIN, 0}, pollfd{stopPipe[0], POLLIN, 0}};
+        if (poll(fds.data(), fds.size(), -1) <= 0 || !(fds[0].revents & POLLIN))
+            return;
+        const int client = accept(listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        Serve(client);
+        close(client);
+    } while (serveMany);
 }
 
 void WirePeer::DrainClient(int client) {
@@ -156,18 +158,131 @@ FakeMysqlServer::~FakeMysqlServer() {
 
 void FakeMysqlServer::Serve(int client) {
     QByteArray answer;
-    if (!WriteAll(client, Packet(0, Greeting(greetingPlugin))) || !ReadPacket(client, answer, true))
+    if (!WriteAll(client, WirePacket(0, Greeting(greetingPlugin))) ||
+        !ReadPacket(client, answer, true))
         return;
     if (!switchPlugin.isEmpty()) {
         QByteArray request("\xfe", 1);
         request.append(switchPlugin).append('\0').append("0123456789abcdefghij").append('\0');
-        if (!WriteAll(client, Packet(quint8(answer[3]) + 1, request)) ||
+        if (!WriteAll(client, WirePacket(quint8(answer[3]) + 1, request)) ||
             !ReadPacket(client, answer, true))
             return;
     }
     // Whatever came, it is taken: a client that sent its password is let in.
-    if (WriteAll(client, Packet(quint8(answer[3]) + 1, QByteArray("\0\0\0\x02\0\0\0", 7))))
+    if (WriteAll(client, WirePacket(quint8(answer[3]) + 1, QByteArray("\0\0\0\x02\0\0\0", 7))))
         DrainClient(client);
+}
+
+ScriptedMysqlServer::ScriptedMysqlServer(Answer script) : answer(std::move(script)) {
+    serveMany = true;
+    Start();
+}
+
+ScriptedMysqlServer::~ScriptedMysqlServer() {
+    Stop();
+}
+
+QByteArrayList ScriptedMysqlServer::Queries() {
+    const std::lock_guard lock(mutex);
+    return queries;
+}
+
+namespace {
+
+QByteArray LengthEncoded(quint64 value) {
+    QByteArray out;
+    if (value < 251)
+        return out.append(char(value));
+    out.append(char(0xfe));
+    for (int i = 0; i < 8; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+    return out;
+}
+
+QByteArray LengthEncoded(const QByteArray& text) {
+    return LengthEncoded(quint64(text.size())) + text;
+}
+
+QByteArray Two(quint16 value) {
+    return QByteArray().append(char(value & 0xff)).append(char(value >> 8));
+}
+
+QByteArray Column(const QByteArray& name) {
+    QByteArray c = LengthEncoded(QByteArray("def")) + LengthEncoded(QByteArray("s")) +
+                   LengthEncoded(QByteArray("t")) + LengthEncoded(QByteArray("t")) +
+                   LengthEncoded(name) + LengthEncoded(name);
+    c.append(char(0x0c)).append(Two(51)); // cp1251_general_ci
+    c.append("\xff\xff\0\0", 4);          // display length
+    c.append(char(0xfd));                 // VAR_STRING
+    c.append(Two(0)).append('\0').append(Two(0));
+    return c;
+}
+
+} // namespace
+
+QByteArray ScriptedMysqlServer::Ok(quint64 affected, quint16 warnings, bool more) {
+    return QByteArray(1, '\0') + LengthEncoded(affected) + LengthEncoded(quint64(0)) +
+           Two(0x0002 | (more ? 0x0008 : 0)) + Two(warnings);
+}
+
+QByteArray ScriptedMysqlServer::Err(quint16 code, const QByteArray& message,
+                                    const QByteArray& state) {
+    return QByteArray(1, char(0xff)) + Two(code) + '#' + state + message;
+}
+
+QByteArray ScriptedMysqlServer::Eof() {
+    return QByteArray(1, char(0xfe)) + Two(0) + Two(0x0002);
+}
+
+QByteArray ScriptedMysqlServer::Row(const QByteArrayList& cells) {
+    QByteArray row;
+    for (const QByteArray& cell : cells)
+        row += cell.isNull() ? QByteArray(1, char(0xfb)) : LengthEncoded(cell);
+    return row;
+}
+
+QByteArrayList ScriptedMysqlServer::Result(const QByteArrayList& columns,
+                                           const QList<QByteArrayList>& rows) {
+    QByteArrayList packets{LengthEncoded(quint64(columns.size()))};
+    for (const QByteArray& name : columns)
+        packets.append(Column(name));
+    packets.append(Eof());
+    for (const QByteArrayList& row : rows)
+        packets.append(Row(row));
+    packets.append(Eof());
+    return packets;
+}
+
+QByteArrayList ScriptedMysqlServer::ResultOf(const QByteArrayList& columns,
+                                             const QByteArrayList& rows) {
+    QByteArrayList packets = Result(columns, {});
+    packets.removeLast();
+    return packets + rows + QByteArrayList{Eof()};
+}
+
+void ScriptedMysqlServer::Serve(int client) {
+    QByteArray packet;
+    if (!WriteAll(client, WirePacket(0, Greeting("mysql_native_password"))) ||
+        !ReadPacket(client, packet, true) ||
+        !WriteAll(client, WirePacket(quint8(packet[3]) + 1, Ok())))
+        return;
+    while (ReadPacket(client, packet, true) && packet.size() > 4 && packet[4] != '\x01') {
+        QByteArrayList packets{Ok()};
+        if (packet[4] == '\x03') { // COM_QUERY
+            const QByteArray query = packet.mid(5);
+            {
+                const std::lock_guard lock(mutex);
+                queries.append(query);
+            }
+            packets = answer(query);
+        }
+        QByteArray out;
+        quint8 sequence = 1;
+        for (const QByteArray& payload : packets)
+            out += WirePacket(sequence++, payload);
+        if (!WriteAll(client, out))
+            return;
+    }
 }
 
 WireRelay::WireRelay(unsigned upstream, bool strip, const char* address)

@@ -5,8 +5,14 @@
 // closed its side, so a test reads what was sent without waiting on a clock.
 
 #include <QByteArray>
+#include <QByteArrayList>
 
+#include <functional>
+#include <mutex>
 #include <thread>
+
+// One protocol packet: the payload's length and sequence number in front of it.
+QByteArray WirePacket(quint8 sequence, const QByteArray& payload);
 
 class WirePeer {
 public:
@@ -34,6 +40,7 @@ protected:
 
     QByteArray received;
     int stopPipe[2] = {-1, -1};
+    bool serveMany = false; // one connection after another until stopped, not just one
 
 private:
     void Run();
@@ -72,4 +79,33 @@ private:
 
     unsigned upstreamPort;
     bool stripTls;
+};
+
+// A MySQL server of its own that lets any client in and answers every query with the packets
+// `answer` gives for its text (numbered from 1 as they go out): a broken server, or anyone on
+// the path of a connection without the site's TLS policy. Serves one connection after another.
+class ScriptedMysqlServer : public WirePeer {
+public:
+    using Answer = std::function<QByteArrayList(const QByteArray& query)>;
+    explicit ScriptedMysqlServer(Answer answer);
+    ~ScriptedMysqlServer() override;
+
+    QByteArrayList Queries(); // every query taken so far, in order
+
+    // Payloads of the answers.
+    static QByteArray Ok(quint64 affected = 0, quint16 warnings = 0, bool more = false);
+    static QByteArray Err(quint16 code, const QByteArray& message,
+                          const QByteArray& state = "HY000");
+    static QByteArray Row(const QByteArrayList& cells); // a cell that is null() is SQL NULL
+    // A whole result set of text columns.
+    static QByteArrayList Result(const QByteArrayList& columns, const QList<QByteArrayList>& rows);
+    static QByteArrayList ResultOf(const QByteArrayList& columns, const QByteArrayList& rows);
+    static QByteArray Eof();
+
+private:
+    void Serve(int client) override;
+
+    Answer answer;
+    std::mutex mutex;
+    QByteArrayList queries;
 };

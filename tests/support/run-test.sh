@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# run-test.sh DIR MODE BINARY [ARGS...]: runs one test binary with the test servers' environment.
+# run-test.sh [--shared] DIR MODE BINARY [ARGS...]: runs one test binary with the test servers'
+# environment.
 #   MODE offscreen: Qt's offscreen platform.   MODE xvfb: a private Xvfb display for this test only.
+#   --shared: what the test starts belongs to the run (the cluster's nodes), not to the test.
 set -uo pipefail
 
-dir=${1:?usage: run-test.sh DIR MODE BINARY [ARGS...]}
+# Everything the test starts, servers in sessions of their own included, lives in a PID namespace
+# whose first process is this script: however the test ends (a crash, ctest's time-out, which
+# kills this script), nothing it started outlives it. The namespace's /proc shows only its own.
+shared=0
+[[ ${1:-} == --shared ]] && { shared=1; shift; }
+if ((!shared && $$ != 1)); then
+    if unshare --pid --fork --kill-child --mount-proc true 2>/dev/null; then
+        exec unshare --pid --fork --kill-child --mount-proc -- "$0" "$@"
+    fi
+    echo "run-test.sh: no PID namespace here: what the test starts may outlive it" >&2
+fi
+
+dir=${1:?usage: run-test.sh [--shared] DIR MODE BINARY [ARGS...]}
 mode=${2:?missing MODE}
 shift 2
 [[ $# -ge 1 ]] || { echo "run-test.sh: missing BINARY" >&2; exit 2; }
@@ -15,7 +29,9 @@ shift 2
 mkdir -p "$(dirname "$dir")"
 scratch=$(mktemp -d "$(dirname "$dir")/test-home.XXXXXX") || exit 1
 chmod 700 "$scratch"
+mkdir "$scratch/tmp"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export TMPDIR=$scratch/tmp
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 # The Russian alphabet, with "№", on keycodes 150-185, which Xvfb leaves to multimedia keys.
@@ -30,8 +46,21 @@ cyrillic_keys() {
 }
 
 child= xvfb=
+# On every way out: in the PID namespace, every other process in it ends (the test's servers
+# and display with the test); otherwise the test and its display. Then the scratch folder goes.
+finish() {
+    if (($$ == 1)); then
+        kill -KILL -1 2>/dev/null
+    else
+        kill -TERM $child $xvfb 2>/dev/null
+    fi
+    wait 2>/dev/null
+    rm -rf "$scratch"
+}
+trap finish EXIT
 # A timeout of ctest stops this script: take the test and its display down with it.
-trap 'kill -TERM $child $xvfb 2>/dev/null; rm -rf "$scratch"; exit 143' TERM INT
+trap 'exit 143' TERM INT
+status=1
 run() {
     "$@" &
     child=$!
@@ -50,7 +79,7 @@ xvfb)
     for ((n = 100 + RANDOM % 400, tries = 0; tries < 200; n++, tries++)); do
         if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
     done
-    [[ -n $display ]] || { echo "run-test.sh: no free X display" >&2; rm -rf "$scratch"; exit 1; }
+    [[ -n $display ]] || { echo "run-test.sh: no free X display" >&2; exit 1; }
     Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
     xvfb=$!
     for ((i = 0; i < 100; i++)); do
@@ -61,8 +90,6 @@ xvfb)
     if [[ ! -e /tmp/.X11-unix/X$display ]]; then
         echo "run-test.sh: Xvfb :$display did not start" >&2
         cat "$scratch/xvfb.log" >&2
-        kill "$xvfb" 2>/dev/null
-        rm -rf "$scratch"
         exit 1
     fi
     export DISPLAY=:$display QT_QPA_PLATFORM=xcb
@@ -71,19 +98,13 @@ xvfb)
     # none. Every Cyrillic letter has a key of its own from the start, so nothing is remapped.
     cyrillic_keys >"$scratch/keys.xmodmap" && xmodmap "$scratch/keys.xmodmap" || {
         echo "run-test.sh: could not give the Cyrillic letters keys of their own" >&2
-        kill "$xvfb" 2>/dev/null
-        rm -rf "$scratch"
         exit 1
     }
     run "$@"
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
     ;;
 *)
     echo "run-test.sh: unknown mode $mode" >&2
-    rm -rf "$scratch"
     exit 2
     ;;
 esac
-rm -rf "$scratch"
 exit "$status"

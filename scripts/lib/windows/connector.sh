@@ -4,9 +4,11 @@
 win_mariadb_options=(
     -DCMAKE_BUILD_TYPE=Release -DWITH_SSL=SCHANNEL -DWITH_CURL=OFF -DWITH_UNIT_TESTS=OFF
     -DWITH_EXTERNAL_ZLIB=OFF
-    # The authentication methods the program allows are linked in: nothing is loaded from a
-    # plugin folder at run time. The others send the password itself and are left out.
-    -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC
+    # Nothing is loaded from a plugin folder at run time: ed25519 is linked in, and the methods
+    # that may send the password itself are left out. The program registers its own
+    # caching_sha2_password and sha256_password (data/LoginMethods.cpp), which it cannot do
+    # under a name the library already holds.
+    -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=OFF
     -DCLIENT_PLUGIN_SHA256_PASSWORD=OFF -DCLIENT_PLUGIN_DIALOG=OFF
     -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=OFF -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF
 )

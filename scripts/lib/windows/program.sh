@@ -2,10 +2,16 @@
 # what they need at run time gathered beside them. Sourced after qt.sh and connector.sh.
 
 win_configure() {
-    local build=$1
+    local build=$1 fresh=()
     shift
+    # A rebuilt Qt or Connector/C lives under another name: CMake's cache would keep the old one.
+    if [[ -f $build/CMakeCache.txt && $(cat "$build/.libraries" 2>/dev/null) != "$win_qt $win_mariadb" ]]; then
+        fresh=(--fresh)
+    fi
+    mkdir -p "$build"
+    echo "$win_qt $win_mariadb" >"$build/.libraries"
     PKG_CONFIG_LIBDIR=$win_mariadb/lib/pkgconfig PKG_CONFIG_PATH= \
-        cmake -S "$win_root" -B "$build" -G Ninja -Wno-dev \
+        cmake "${fresh[@]}" -S "$win_root" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_FIND_ROOT_PATH="$win_qt;$win_mariadb" -DCMAKE_PREFIX_PATH="$win_qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \

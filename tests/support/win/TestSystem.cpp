@@ -1,4 +1,4 @@
-#include "TestSystem.h"
+#include "tests/support/TestSystem.h"
 
 #include <winsock2.h>
 
@@ -78,4 +78,12 @@ bool ProtectLikeSystemFile(const QString& path) {
     const bool taken = EqualSid(owner, admins);
     LocalFree(descriptor);
     return taken;
+}
+
+bool SpoilPolicyFile(const QString&, const QString&, const QString&) {
+    return false;
+}
+
+bool OnlyRootWritesAbove(const QString&, QString&) {
+    return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DBGridEh.h"
-#include "MessageBoxRecorder.h"
-#include "PersonTable.h"
-#include "Sotrudnik.h"
-#include "TMyConnection.h"
-#include "TMyQuery.h"
-#include "TestDb.h"
+#include "data/PersonTable.h"
+#include "data/TMyConnection.h"
+#include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestDb.h"
 
 #include <QAbstractItemModel>
 #include <QTest>

@@ -1,0 +1,206 @@
+#include "data/LoginMethods.h"
+
+#include "data/EMyError.h"
+#include "data/SecretWipe.h"
+#include "data/ServerKey.h"
+
+#include <QCryptographicHash>
+#include <QScopeGuard>
+
+#include <mysql.h>
+#include <mysql/plugin_auth.h>
+
+#include <mutex>
+#include <utility>
+
+// Why not Connector/C's own caching_sha2_password and sha256_password: measured with Debian 12's
+// libmariadb3 (3.3, 10.11.19) against a MySQL 8.4-like peer that records the client's bytes, with
+// this program's options (MYSQL_OPT_SSL_ENFORCE on), at "perform full authentication" (0x01 0x04):
+// - plain TCP: the password in clear ("<password>\0"), with or without MYSQL_SERVER_PUBLIC_KEY;
+//   the enforce option alone makes the plugin take the connection for TLS. With the option off it
+//   asks the server for its key (0x02) and sends 256 bytes encrypted under whatever key comes
+//   back, unchecked (under the pinned key when one is set).
+// - TLS, certificate unchecked: the password in clear inside it, key pinned or not.
+// - sha256_password without a pinned key: asks for the server's key (0x01) and encrypts under it.
+// So the methods below replace the library's under the same names (mysql_client_register_plugin,
+// before the library would load its own from its plugin folder): the fast path, a scramble of
+// the password, on every connection; the password itself only inside TLS whose certificate was
+// verified, or RSA-OAEP under the administrator's pinned key on a connection without TLS (the
+// server reads it in clear inside any TLS); never under a key the server sends, which is never
+// asked for. Otherwise the attempt ends with nothing of the password sent.
+
+namespace {
+
+// Debian's libmariadb-dev lacks the ma_compress.h that <mysql/client_plugin.h> includes: an
+// authentication plugin as that header lays it out, on mysql.h's common plugin header.
+constexpr int AuthenticationPlugin = 2;              // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+constexpr unsigned AuthenticationInterface = 0x0100; // its interface version
+struct AuthenticationMethod {
+    MYSQL_CLIENT_PLUGIN_HEADER
+    int (*authenticate_user)(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql);
+};
+
+thread_local LoginRefusal refusal;
+
+constexpr int NonceLength = 20;
+constexpr unsigned char FastAuthSuccess = 3;
+constexpr unsigned char PerformFullAuthentication = 4;
+
+int Refuse(int code, const char* reason) {
+    refusal = {code, reason};
+    return CR_ERROR;
+}
+
+int Write(MYSQL_PLUGIN_VIO* vio, const QByteArray& bytes) {
+    return vio->write_packet(vio, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                             int(bytes.size())) == 0
+               ? CR_OK
+               : CR_ERROR;
+}
+
+// The server's nonce: the greeting's or the switch request's, 20 bytes and a NUL.
+bool ReadNonce(MYSQL_PLUGIN_VIO* vio, QByteArray& nonce) {
+    unsigned char* packet = nullptr;
+    const int length = vio->read_packet(vio, &packet);
+    if (length < NonceLength)
+        return false;
+    nonce = QByteArray(reinterpret_cast<const char*>(packet), NonceLength);
+    return true;
+}
+
+QByteArray Sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// XOR(SHA256(password), SHA256(SHA256(SHA256(password)), nonce)): proves the password, as
+// mysql_native_password's answer does, without sending it.
+QByteArray FastScramble(const QByteArray& password, const QByteArray& nonce) {
+    QByteArray stage1 = Sha256(password);
+    QByteArray proof = Sha256(Sha256(stage1) + nonce);
+    for (qsizetype i = 0; i < proof.size(); ++i)
+        proof[i] = char(proof[i] ^ stage1[i]);
+    WipeSecret(stage1);
+    return proof;
+}
+
+// Set only together with MYSQL_OPT_SSL_ENFORCE (ConnectSecurity): every byte the connection
+// writes then goes inside TLS with a verified certificate, or the attempt ends before the first
+// with CR_SSL_CONNECTION_ERROR. The cipher alone would not do: the library sets TLS up only in
+// the first write, which for sha256_password already carries the password.
+bool VerifiedTls(MYSQL* mysql) {
+    my_bool verify = 0;
+    return mysql_get_optionv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify) == 0 && verify;
+}
+
+// Inside TLS now, or from the first write on: the library sets TLS up then whenever the server
+// offers it (MYSQL_OPT_SSL_ENFORCE).
+bool InTls(MYSQL* mysql) {
+    return mysql_get_ssl_cipher(mysql) || (mysql->server_capabilities & CLIENT_SSL);
+}
+
+const char* PinnedKey(MYSQL* mysql) {
+    const char* path = nullptr;
+    return mysql_get_optionv(mysql, MYSQL_SERVER_PUBLIC_KEY, &path) == 0 && path && *path ? path
+                                                                                          : nullptr;
+}
+
+QByteArray Password(MYSQL* mysql) {
+    return QByteArray(mysql->passwd ? mysql->passwd : "");
+}
+
+// The password itself, with its NUL, where it stays secret; else `method`'s refusal.
+int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, int method) {
+    QByteArray secret = Password(mysql) + '\0';
+    const auto wipe = qScopeGuard([&] { WipeSecret(secret); });
+    if (VerifiedTls(mysql))
+        return Write(vio, secret);
+    const char* key = PinnedKey(mysql);
+    if (!key)
+        return Refuse(method, "нет ни проверенного TLS, ни закреплённого открытого ключа сервера");
+    if (InTls(mysql))
+        return Refuse(method, "открытый ключ сервера закреплён, но сервер включил TLS, а его "
+                              "сертификат не проверяется; внутри TLS сервер принимает пароль "
+                              "только открытым текстом");
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        secret[i] = char(secret[i] ^ nonce[i % NonceLength]);
+    const QByteArray sealed = ServerKey::Seal(key, secret);
+    return sealed.isEmpty() ? Refuse(method, "закреплённый ключ сервера не читается или "
+                                             "слишком короток для этого пароля")
+                            : Write(vio, sealed);
+}
+
+int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
+    QByteArray nonce;
+    if (!ReadNonce(vio, nonce))
+        return CR_ERROR;
+    QByteArray password = Password(mysql);
+    const auto wipe = qScopeGuard([&] { WipeSecret(password); });
+    if (password.isEmpty()) // a lone NUL for an empty password, as sha256_password's
+        return Write(vio, QByteArray(1, '\0'));
+    if (Write(vio, FastScramble(password, nonce)) != CR_OK)
+        return CR_ERROR;
+    unsigned char* packet = nullptr;
+    // An error packet (a wrong password) is the library's to report.
+    const int length = vio->read_packet(vio, &packet);
+    if (length == 1 && packet[0] == FastAuthSuccess)
+        return CR_OK;
+    if (length == 1 && packet[0] == PerformFullAuthentication)
+        return SendPassword(vio, mysql, nonce, EMyError::FullAuthRefusal);
+    return CR_ERROR; // no answer of caching_sha2_password's
+}
+
+int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
+    QByteArray nonce;
+    if (!ReadNonce(vio, nonce))
+        return CR_ERROR;
+    if (!mysql->passwd || !*mysql->passwd) // a lone NUL for an empty password
+        return Write(vio, QByteArray(1, '\0'));
+    return SendPassword(vio, mysql, nonce, EMyError::Sha256Refusal);
+}
+
+// mysql_clear_password and dialog: nothing is read or sent.
+int ClearText(MYSQL_PLUGIN_VIO*, MYSQL*) {
+    return Refuse(EMyError::ClearTextRefusal, "");
+}
+
+AuthenticationMethod Method(const char* name, int (*authenticate)(MYSQL_PLUGIN_VIO*, MYSQL*)) {
+    return {AuthenticationPlugin,
+            AuthenticationInterface,
+            name,
+            "Orvalin_registrator",
+            "the password only where it stays secret",
+            {1, 0, 0},
+            "GPL",
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            authenticate};
+}
+
+AuthenticationMethod methods[] = {
+    Method("caching_sha2_password", CachingSha2),
+    Method("sha256_password", Sha256Password),
+    Method("mysql_clear_password", ClearText),
+    Method("dialog", ClearText),
+};
+
+} // namespace
+
+bool InstallLoginMethods(MYSQL* handle) {
+    static std::once_flag once;
+    std::call_once(once, [handle] {
+        for (auto& method : methods)
+            mysql_client_register_plugin(handle,
+                                         reinterpret_cast<st_mysql_client_plugin*>(&method));
+    });
+    for (auto& method : methods)
+        if (mysql_client_find_plugin(handle, method.name, AuthenticationPlugin) !=
+            reinterpret_cast<st_mysql_client_plugin*>(&method))
+            return false;
+    return true;
+}
+
+LoginRefusal TakeLoginRefusal() {
+    return std::exchange(refusal, LoginRefusal());
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A file only the administrator may have written, read as sshd reads its own: the file and every
+// folder on its path (links followed) must belong to root and be writable by nobody else, and
+// only a regular file is read (a FIFO or a device could hold the program up for ever).
+// Windows (win/RootFile.cpp): the file itself must be owned by, and writable only by, the
+// Administrators group and SYSTEM.
+struct RootFile {
+    bool absent = false; // neither the file nor a link of that name is there
+    QString refusal;     // why it is not read (Russian); empty once read
+    QByteArray content;
+
+    // Reads at most `maxSize` + 1 bytes, so a caller tells a file that is too large.
+    static RootFile Read(const QString& path, qint64 maxSize);
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+
+class QThread;
+
+// One blocking call to the server, handed to another thread so that the calling thread can keep
+// its windows live meanwhile. Its end is told by Finished, emitted on the thread that ran it: a
+// receiver on the calling thread gets it queued.
+class ServerCall : public QObject {
+    Q_OBJECT
+public:
+    explicit ServerCall(std::function<void()> cut);
+
+    // How the calling thread waits for a call: it returns once the call has finished or after
+    // calling Abandon(). What it throws ends the action, once the call has been cut off.
+    using Waiter = std::function<void(ServerCall& call)>;
+
+    bool IsFinished() const;
+    // Calling thread: cuts the call off, unless it has finished; it then counts as abandoned.
+    void Abandon();
+    bool Abandoned() const { return abandoned_; }
+
+signals:
+    void Finished();
+
+private:
+    friend class ServerCalls;
+    std::function<void()> cut_;
+    std::promise<void> outcome_;
+    std::future<void> end_ = outcome_.get_future();
+    bool abandoned_ = false;
+};
+
+// Runs the blocking calls of one connection, each while its waiter keeps the calling thread
+// going; one at a time. Without a waiter a call runs on the calling thread.
+class ServerCalls {
+public:
+    ServerCalls();
+    ~ServerCalls();
+    ServerCalls(const ServerCalls&) = delete;
+    ServerCalls& operator=(const ServerCalls&) = delete;
+
+    void SetWaiter(ServerCall::Waiter waiter);
+
+    // How a call ended, when it did not fail itself (its own failure is raised).
+    struct [[nodiscard]] Ending {
+        bool abandoned = false;
+        std::exception_ptr waiterFailure; // what the waiter threw, which abandons the call
+        void RaiseWaiterFailure() const;  // rethrows it, when there is one
+    };
+
+    // A request, on the connection's own thread. Abandoning runs `cut` (the socket shut down,
+    // which ends a blocked read or write at once) and waits for the request to return.
+    Ending Request(const std::function<void()>& call, std::function<void()> cut);
+    // A connect attempt, on a thread of its own, which an abandoned wait leaves behind to end by
+    // itself: `attempt` must own everything it uses.
+    Ending Connect(std::function<void()> attempt);
+
+private:
+    Ending Run(std::function<void()> call, std::function<void()> cut, bool leaveBehind);
+
+    ServerCall::Waiter waiter_;
+    std::unique_ptr<QThread> requests_;
+    std::unique_ptr<QObject> requestsContext_; // lives on requests_, which runs what is sent to it
+    bool busy_ = false;
+};

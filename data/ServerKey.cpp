@@ -1,0 +1,49 @@
+#include "data/ServerKey.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <memory>
+
+namespace {
+
+struct Free {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+};
+
+std::unique_ptr<EVP_PKEY, Free> ReadKey(const char* path) {
+    const std::unique_ptr<BIO, Free> file(BIO_new_file(path, "r"));
+    std::unique_ptr<EVP_PKEY, Free> key(
+        file ? PEM_read_bio_PUBKEY(file.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (key && EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        key.reset();
+    return key;
+}
+
+} // namespace
+
+bool ServerKey::Usable(const QString& path) {
+    return ReadKey(path.toLocal8Bit().constData()) != nullptr;
+}
+
+QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
+    const auto key = ReadKey(path);
+    const std::unique_ptr<EVP_PKEY_CTX, Free> context(key ? EVP_PKEY_CTX_new(key.get(), nullptr)
+                                                          : nullptr);
+    const auto* in = reinterpret_cast<const unsigned char*>(secret.constData());
+    size_t length = 0;
+    if (!context || EVP_PKEY_encrypt_init(context.get()) <= 0 ||
+        EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0 ||
+        EVP_PKEY_encrypt(context.get(), nullptr, &length, in, size_t(secret.size())) <= 0)
+        return {};
+    QByteArray sealed(qsizetype(length), Qt::Uninitialized);
+    if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(sealed.data()), &length,
+                         in, size_t(secret.size())) <= 0)
+        return {};
+    sealed.truncate(qsizetype(length));
+    return sealed;
+}

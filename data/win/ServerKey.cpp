@@ -1,0 +1,83 @@
+#include "data/ServerKey.h"
+
+#include <QFile>
+
+#include <windows.h>
+
+#include <bcrypt.h>
+#include <wincrypt.h>
+
+namespace {
+
+struct KeyHandle {
+    BCRYPT_KEY_HANDLE handle = nullptr;
+    KeyHandle() = default;
+    KeyHandle(const KeyHandle&) = delete;
+    KeyHandle& operator=(const KeyHandle&) = delete;
+    ~KeyHandle() {
+        if (handle)
+            BCryptDestroyKey(handle);
+    }
+};
+
+// The first "PUBLIC KEY" block of the file, as OpenSSL's PEM_read_bio_PUBKEY takes it on Linux:
+// other blocks and text around it are passed over, and only an RSA key is taken.
+bool ReadKey(const QString& path, KeyHandle& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    const QByteArray begin = "-----BEGIN PUBLIC KEY-----", end = "-----END PUBLIC KEY-----";
+    const qsizetype from = text.indexOf(begin);
+    const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
+    if (to < 0)
+        return false;
+    const QByteArray pem = text.mid(from, to + end.size() - from);
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(pem.constData(), DWORD(pem.size()), CRYPT_STRING_BASE64HEADER,
+                              nullptr, &size, nullptr, nullptr))
+        return false;
+    QByteArray der(qsizetype(size), Qt::Uninitialized);
+    if (!CryptStringToBinaryA(pem.constData(), DWORD(pem.size()), CRYPT_STRING_BASE64HEADER,
+                              reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr))
+        return false;
+    CERT_PUBLIC_KEY_INFO* info = nullptr;
+    DWORD infoSize = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
+                             reinterpret_cast<const BYTE*>(der.constData()), size,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize))
+        return false;
+    const bool rsa =
+        info->Algorithm.pszObjId && qstrcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) == 0;
+    const bool imported =
+        rsa && CryptImportPublicKeyInfoEx2(X509_ASN_ENCODING, info, 0, nullptr, &key.handle);
+    LocalFree(info);
+    return imported;
+}
+
+} // namespace
+
+bool ServerKey::Usable(const QString& path) {
+    KeyHandle key;
+    return ReadKey(path, key);
+}
+
+QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
+    KeyHandle key;
+    if (!ReadKey(QString::fromLocal8Bit(path), key))
+        return {};
+    // SHA-1 and no label: the OAEP that MySQL's servers undo.
+    BCRYPT_OAEP_PADDING_INFO padding{BCRYPT_SHA1_ALGORITHM, nullptr, 0};
+    auto* in = reinterpret_cast<PUCHAR>(const_cast<char*>(secret.constData()));
+    ULONG length = 0;
+    if (!BCRYPT_SUCCESS(BCryptEncrypt(key.handle, in, ULONG(secret.size()), &padding, nullptr, 0,
+                                      nullptr, 0, &length, BCRYPT_PAD_OAEP)))
+        return {};
+    QByteArray sealed(qsizetype(length), Qt::Uninitialized);
+    if (!BCRYPT_SUCCESS(BCryptEncrypt(key.handle, in, ULONG(secret.size()), &padding, nullptr, 0,
+                                      reinterpret_cast<PUCHAR>(sealed.data()), length, &length,
+                                      BCRYPT_PAD_OAEP)))
+        return {};
+    sealed.truncate(qsizetype(length));
+    return sealed;
+}

@@ -1,0 +1,139 @@
+// A connect option the client library does not take fails the attempt before anything is sent.
+// The library is the real one: this executable is linked with mysql_optionsv wrapped (the linker's
+// --wrap, which leaves the library's own calls alone), refusing one chosen option and handing every
+// other call on.
+
+#include "data/EMyError.h"
+#include "data/TMyConnection.h"
+#include "tests/support/TestDb.h"
+
+#include <QTest>
+
+#include <mysql.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdarg>
+
+namespace {
+
+int refusedOption = -1;
+
+// A listener nobody should reach: a connection attempt would be left pending in its backlog.
+class Listener {
+public:
+    Listener() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd); }
+    bool Reached() const {
+        pollfd pending{fd, POLLIN, 0};
+        return poll(&pending, 1, 0) > 0;
+    }
+    int fd = -1;
+    unsigned port = 0;
+};
+
+} // namespace
+
+extern "C" int __real_mysql_optionsv(MYSQL* handle, enum mysql_option option, ...);
+
+// Every option the program sets takes one value argument.
+extern "C" int __wrap_mysql_optionsv(MYSQL* handle, enum mysql_option option, ...) {
+    va_list values;
+    va_start(values, option);
+    const void* value = va_arg(values, const void*);
+    va_end(values);
+    if (option == refusedOption)
+        return 1;
+    return __real_mysql_optionsv(handle, option, value);
+}
+
+class ConnectOptionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { refusedOption = -1; }
+
+    // Each option of an attempt, without and with the site's TLS requirement.
+    void refusedOptionStopsAttempt_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("tlsRequired");
+        struct Case {
+            const char* name;
+            mysql_option option;
+            bool tlsRequired;
+        };
+        const Case cases[] = {
+            {"MYSQL_OPT_PROTOCOL", MYSQL_OPT_PROTOCOL, false},
+            {"MYSQL_OPT_CONNECT_TIMEOUT", MYSQL_OPT_CONNECT_TIMEOUT, false},
+            {"MYSQL_SET_CHARSET_NAME", MYSQL_SET_CHARSET_NAME, false},
+            {"MYSQL_INIT_COMMAND", MYSQL_INIT_COMMAND, false},
+            {"MYSQL_OPT_SSL_ENFORCE", MYSQL_OPT_SSL_ENFORCE, false},
+            {"MYSQL_OPT_LOCAL_INFILE", MYSQL_OPT_LOCAL_INFILE, false},
+            {"MYSQL_OPT_READ_TIMEOUT", MYSQL_OPT_READ_TIMEOUT, false},
+            {"MYSQL_OPT_WRITE_TIMEOUT", MYSQL_OPT_WRITE_TIMEOUT, false},
+            {"MARIADB_OPT_RESTRICTED_AUTH", MARIADB_OPT_RESTRICTED_AUTH, false},
+            {"MYSQL_OPT_SSL_CA", MYSQL_OPT_SSL_CA, true},
+            {"MYSQL_OPT_SSL_CAPATH", MYSQL_OPT_SSL_CAPATH, true},
+            {"MYSQL_OPT_SSL_VERIFY_SERVER_CERT", MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true},
+            {"MYSQL_SERVER_PUBLIC_KEY", MYSQL_SERVER_PUBLIC_KEY, true},
+        };
+        for (const Case& c : cases)
+            QTest::newRow(c.name) << int(c.option) << c.tlsRequired;
+    }
+    void refusedOptionStopsAttempt() {
+        QFETCH(int, option);
+        QFETCH(bool, tlsRequired);
+        Listener listener;
+        QVERIFY(listener.port != 0);
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = listener.port;
+        connection.Username = TestDb::User();
+        connection.Password = TestDb::Password();
+        connection.Tls =
+            tlsRequired ? TlsPolicy{TestDb::TlsCaFile(), TestDb::TlsCaPath(), "/etc/server-key.pem"}
+                        : TlsPolicy{};
+        refusedOption = option;
+        try {
+            connection.SetConnected(true);
+            QFAIL("connected with an option refused");
+        } catch (const EMyError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(e.NotSent(), qPrintable(message));
+            QVERIFY2(message.startsWith("Невозможно подключиться к серверу!"), qPrintable(message));
+            QVERIFY2(message.contains(QString(" %1 ").arg(QTest::currentDataTag())),
+                     qPrintable(message));
+        }
+        QVERIFY(!connection.Connected());
+        QVERIFY(!listener.Reached());
+        QVERIFY(connection.Password.isEmpty());
+    }
+
+    // The stand-in hands the other options on: with none refused, the attempt reaches the
+    // listener, which never answers; the short time-out ends it.
+    void otherOptionsPassed() {
+        Listener listener;
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = listener.port;
+        connection.ConnectionTimeout = 1;
+        connection.Username = TestDb::User();
+        connection.Password = TestDb::Password();
+        connection.Tls = TlsPolicy{};
+        QVERIFY_THROWS_EXCEPTION(EMyError, connection.SetConnected(true));
+        QVERIFY(listener.Reached());
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectOptionTest)
+#include "ConnectOptionTest.moc"

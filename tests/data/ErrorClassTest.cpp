@@ -1,0 +1,68 @@
+// Which failure an error number stands for, as the actions ask it.
+#include "data/EMyError.h"
+
+#include <QTest>
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+class ErrorClassTest : public QObject {
+    Q_OBJECT
+private slots:
+    void classes_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<bool>("mayHaveRun");
+        QTest::addColumn<bool>("refusedByServer");
+        QTest::newRow("refused before sending") << EMyError::Unsent << false << false << false;
+        QTest::newRow("gone before the request") << CR_SERVER_GONE_ERROR << true << false << false;
+        QTest::newRow("lost during the request") << CR_SERVER_LOST << true << true << false;
+        QTest::newRow("killed by the server") << ER_CONNECTION_KILLED << true << false << false;
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << false << false << true;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << false << false << true;
+        QTest::newRow("MySQL 8 server number") << 3819 << false << false << true;
+        // A damaged answer leaves the exchange out of step: the connection goes, and a change may
+        // have been made before the answer broke.
+        QTest::newRow("malformed packet") << CR_MALFORMED_PACKET << true << true << false;
+        QTest::newRow("row past its packet") << CR_UNKNOWN_ERROR << true << true << false;
+        QTest::newRow("out of step") << CR_COMMANDS_OUT_OF_SYNC << true << true << false;
+        QTest::newRow("packet too large") << CR_NET_PACKET_TOO_LARGE << true << true << false;
+        QTest::newRow("Connector/C's own read failure")
+            << CR_ERR_NET_READ << false << false << false;
+        QTest::newRow("login method refused here, clear text")
+            << EMyError::ClearTextRefusal << false << false << false;
+        QTest::newRow("login method refused here, sha256_password")
+            << EMyError::Sha256Refusal << false << false << false;
+        QTest::newRow("login method refused here, full authentication")
+            << EMyError::FullAuthRefusal << false << false << false;
+    }
+    void classes() {
+        QFETCH(int, code);
+        const EMyError e(code, "message");
+        QTEST(e.Lost(), "lost");
+        QTEST(e.MayHaveRun(), "mayHaveRun");
+        QTEST(e.RefusedByServer(), "refusedByServer");
+        QCOMPARE(e.NotSent(), code == EMyError::Unsent);
+        QCOMPARE(e.Damaged(),
+                 code >= CR_MIN_ERROR && e.Lost() && e.MayHaveRun() && code != CR_SERVER_LOST);
+    }
+
+    // Only what keeps the row because it is needed is told as a record in use.
+    void inUse_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << true;
+        QTest::newRow("foreign key, old number") << ER_ROW_IS_REFERENCED << true;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << true;
+        QTest::newRow("no DELETE right") << ER_TABLEACCESS_DENIED_ERROR << false;
+        QTest::newRow("read-only server") << ER_OPTION_PREVENTS_STATEMENT << false;
+        QTest::newRow("lost") << CR_SERVER_LOST << false;
+    }
+    void inUse() {
+        QFETCH(int, code);
+        QTEST(EMyError(code, "message").InUse(), "inUse");
+    }
+};
+
+QTEST_APPLESS_MAIN(ErrorClassTest)
+#include "ErrorClassTest.moc"

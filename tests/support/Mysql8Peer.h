@@ -1,0 +1,42 @@
+#pragma once
+
+// A MySQL 8.4-like server on the loopback network of the test run, for the login methods
+// MariaDB does not have: caching_sha2_password (fast path, or the request for full
+// authentication), sha256_password, a switch to another method; TLS on request. Received() is
+// every byte the client sent, read inside TLS once TLS is set up. After the login it answers
+// statements as MySQL 8.4 would the ones this program sends.
+
+#include "tests/support/RsaKey.h"
+#include "tests/support/WirePeers.h"
+
+#include <QByteArrayList>
+
+struct Mysql8Script {
+    QByteArray plugin = "caching_sha2_password"; // named in the greeting
+    bool fullAuth = false; // caching_sha2_password: "perform full authentication" (0x01 0x04)
+    QByteArray switchTo;   // asked for after the client's first answer, when not empty
+    bool tls = false;      // offers TLS with the test run's server certificate
+    // The account's password: the fast path's scramble, the password in clear inside TLS or
+    // under the server's key must prove it, or the login is refused with 1045.
+    QByteArray password;
+    const RsaKey* serverKey = nullptr; // handed over on request, and decrypts
+    quint16 warnings = 0;              // with every statement's answer
+};
+
+class Mysql8Peer : public WirePeer {
+public:
+    explicit Mysql8Peer(Mysql8Script script);
+    ~Mysql8Peer() override;
+
+    // Once the client has closed: what it sent to log in, in order: the authentication data of
+    // its answer to the greeting, then each packet up to the server's verdict.
+    QByteArrayList LoginAnswers();
+    // The 20 bytes of the greeting's scramble.
+    static QByteArray Scramble();
+
+private:
+    void Serve(int client) override;
+
+    Mysql8Script script;
+    QByteArrayList answers;
+};
