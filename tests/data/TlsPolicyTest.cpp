@@ -199,6 +199,11 @@ void TlsPolicyTest::serverPublicKey() {
                    .replace("TEXT", text.fileName().toUtf8())
                    .replace("CA", ca.fileName().toUtf8()));
     file.close();
+    if (!ProtectLikeSystemFile(path)) {
+        if (UnderWine())
+            QSKIP(WineKeepsNoFileAcl);
+        QFAIL("the file could not be given the system file's protection");
+    }
     try {
         const TlsPolicy policy = TlsPolicy::Read(path);
         QVERIFY2(!refused, "read as a policy");

@@ -21,6 +21,9 @@ inline constexpr char WineCannotVerifyTls[] =
 // Wine draws "MS Sans Serif" with its Tahoma, wider than the face the windows were laid out for.
 inline constexpr char WineDrawsAnotherFace[] =
     "Wine draws MS Sans Serif with Tahoma, whose widths are not the design's: needs a real Windows";
+// Wine 8's BCryptEncrypt has no RSA-OAEP (BCRYPT_PAD_OAEP: "not implemented").
+inline constexpr char WineHasNoRsaOaep[] =
+    "Wine 8's BCryptEncrypt does not implement BCRYPT_PAD_OAEP: needs a real Windows";
 // Wine keeps no owner or access list of a file apart from its Unix mode.
 inline constexpr char WineKeepsNoFileAcl[] =
     "Wine keeps no owner or access list of a file, so none can be made the administrators'";

@@ -7,6 +7,31 @@
 #include <bcrypt.h>
 #include <wincrypt.h>
 
+namespace {
+
+// One DER element: tag, length, content.
+QByteArray Der(char tag, const QByteArray& content) {
+    QByteArray length;
+    for (qsizetype n = content.size(); n > 0; n >>= 8)
+        length.prepend(char(n & 0xff));
+    if (content.size() >= 0x80)
+        length.prepend(char(0x80 | length.size()));
+    else
+        length = QByteArray(1, char(content.size()));
+    return QByteArray(1, tag) + length + content;
+}
+
+// A non-negative INTEGER from big-endian bytes.
+QByteArray Integer(QByteArray bytes) {
+    while (bytes.size() > 1 && bytes[0] == 0)
+        bytes.remove(0, 1);
+    if (bytes.isEmpty() || (bytes[0] & 0x80))
+        bytes.prepend('\0');
+    return Der(0x02, bytes);
+}
+
+} // namespace
+
 struct RsaKey::Key {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_KEY_HANDLE pair = nullptr;
@@ -34,23 +59,24 @@ RsaKey::RsaKey() : key(std::make_unique<Key>()) {}
 RsaKey::~RsaKey() = default;
 
 QByteArray RsaKey::PublicPem() const {
-    DWORD size = 0;
-    if (!key->pair || !CryptExportPublicKeyInfoFromBCryptKeyHandle(
-                          key->pair, X509_ASN_ENCODING, nullptr, 0, nullptr, nullptr, &size))
+    // Wine has no CryptExportPublicKeyInfoFromBCryptKeyHandle: the SubjectPublicKeyInfo is built
+    // here from the key's modulus and exponent.
+    ULONG size = 0;
+    if (!key->pair || !BCRYPT_SUCCESS(BCryptExportKey(key->pair, nullptr, BCRYPT_RSAPUBLIC_BLOB,
+                                                      nullptr, 0, &size, 0)))
         return {};
-    QByteArray infoBytes(qsizetype(size), Qt::Uninitialized);
-    auto* info = reinterpret_cast<CERT_PUBLIC_KEY_INFO*>(infoBytes.data());
-    if (!CryptExportPublicKeyInfoFromBCryptKeyHandle(key->pair, X509_ASN_ENCODING, nullptr, 0,
-                                                     nullptr, info, &size))
+    QByteArray blob(qsizetype(size), Qt::Uninitialized);
+    if (!BCRYPT_SUCCESS(BCryptExportKey(key->pair, nullptr, BCRYPT_RSAPUBLIC_BLOB,
+                                        reinterpret_cast<PUCHAR>(blob.data()), size, &size, 0)))
         return {};
-    BYTE* der = nullptr;
-    DWORD derSize = 0;
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, CRYPT_ENCODE_ALLOC_FLAG,
-                             nullptr, &der, &derSize))
-        return {};
+    const auto* header = reinterpret_cast<const BCRYPT_RSAKEY_BLOB*>(blob.constData());
+    const QByteArray exponent = blob.mid(sizeof *header, header->cbPublicExp);
+    const QByteArray modulus = blob.mid(sizeof *header + header->cbPublicExp, header->cbModulus);
+    const QByteArray rsa = Der(0x30, Integer(modulus) + Integer(exponent));
+    const QByteArray algorithm =
+        Der(0x30, Der(0x06, QByteArray::fromHex("2a864886f70d010101")) + QByteArray("\x05\x00", 2));
     const QByteArray base64 =
-        QByteArray(reinterpret_cast<const char*>(der), qsizetype(derSize)).toBase64();
-    LocalFree(der);
+        Der(0x30, algorithm + Der(0x03, QByteArray(1, '\0') + rsa)).toBase64();
     QByteArray pem = "-----BEGIN PUBLIC KEY-----\n";
     for (qsizetype i = 0; i < base64.size(); i += 64)
         pem += base64.mid(i, 64) + '\n';
