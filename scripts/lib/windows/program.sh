@@ -8,14 +8,13 @@ win_configure() {
     if [[ -f $build/CMakeCache.txt && $(cat "$build/.libraries" 2>/dev/null) != "$win_qt $win_mariadb" ]]; then
         fresh=(--fresh)
     fi
-    mkdir -p "$build"
-    echo "$win_qt $win_mariadb" >"$build/.libraries"
     PKG_CONFIG_LIBDIR=$win_mariadb/lib/pkgconfig PKG_CONFIG_PATH= \
         cmake "${fresh[@]}" -S "$win_root" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_FIND_ROOT_PATH="$win_qt;$win_mariadb" -DCMAKE_PREFIX_PATH="$win_qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
         -DORVALIN_BUILD_BENCH=OFF "$@" >/dev/null
+    echo "$win_qt $win_mariadb" >"$build/.libraries"
 }
 
 # Copies into $1 the DLLs a program there needs: Qt's, the windows platform plugin and the
