@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,31 @@ QWidget* NoticeHost() {
         if (window->isVisible() && (!host || window->isActiveWindow() || window->isModal()))
             host = window;
     return host;
+}
+
+// A button pressed during the wait and not yet released: an animated click (input is swallowed),
+// whose click comes from the button's timer after the wait. Its signals are held until that timer
+// has gone off, so the press starts nothing.
+class PendingClick : public QObject {
+public:
+    explicit PendingClick(QAbstractButton* button) : QObject(button) {
+        button->blockSignals(true);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer)
+            QTimer::singleShot(0, this, [this, button = static_cast<QAbstractButton*>(watched)] {
+                button->blockSignals(false);
+                deleteLater();
+            });
+        return false;
+    }
+};
+
+void DropPendingClick(QAbstractButton* button) {
+    new PendingClick(button);
 }
 
 // One wait at a time, and none while an abandoned action ends.
@@ -111,6 +139,16 @@ void LiveWait::Run(const std::function<bool()>& finished, const std::function<vo
                 const QSignalBlocker quiet(box);
                 box->setText(held);
             });
+    // Assistive technology presses a button as an animated click: pressed now, clicked 100 ms
+    // later, possibly after the wait.
+    std::vector<QPointer<QAbstractButton>> pressed;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            connect(button, &QAbstractButton::pressed, this,
+                    [&pressed, button] { pressed.emplace_back(button); });
+            connect(button, &QAbstractButton::released, this,
+                    [&pressed, button] { std::erase(pressed, button); });
+        }
     qApp->installEventFilter(this);
     // Quitting the application ends every running loop: the wait is abandoned then.
     while (!woken_ && !abandoned_) {
@@ -121,6 +159,9 @@ void LiveWait::Run(const std::function<bool()>& finished, const std::function<vo
     qApp->removeEventFilter(this);
     loop_ = nullptr;
     delete notice_;
+    for (QAbstractButton* button : pressed)
+        if (button)
+            DropPendingClick(button);
     if (!closing_)
         return;
     // The window closes from the loop the action was started in, once it has ended; until then

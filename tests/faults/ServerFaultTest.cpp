@@ -6,6 +6,7 @@
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
 #include "tests/support/SilentListener.h"
+#include "tests/support/StoppedProcess.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -85,6 +86,7 @@ private slots:
         form->RzEdit4->setText("pw");
 
         QCOMPARE(kill(servers.pid, SIGSTOP), 0);
+        QTRY_VERIFY(Stopped(servers.pid));
         std::thread resume([pid = servers.pid] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             kill(pid, SIGCONT);

@@ -9,6 +9,7 @@
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
+#include "tests/support/StoppedProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,22 +29,6 @@
 namespace {
 
 const QString Schema = "faults_w";
-
-// True once every thread of the process has stopped: kill() returns before they all have.
-bool Stopped(pid_t pid) {
-    const QDir tasks(QString("/proc/%1/task").arg(pid));
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& id : ids) {
-        QFile stat(tasks.filePath(id + "/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue; // the thread has ended
-        const QByteArray text = stat.readAll();
-        const qsizetype state = text.lastIndexOf(')') + 2;
-        if (state >= text.size() || (text[state] != 'T' && text[state] != 't'))
-            return false;
-    }
-    return !ids.isEmpty();
-}
 
 QLabel* Notice() {
     for (QWidget* window : QApplication::topLevelWidgets())

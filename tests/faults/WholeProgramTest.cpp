@@ -4,6 +4,7 @@
 
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "tests/support/StoppedProcess.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -111,6 +112,7 @@ private slots:
         QVERIFY(serverPid > 0);
         QCOMPARE(kill(serverPid, SIGSTOP), 0);
         auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
+        QTRY_VERIFY(Stopped(serverPid));
         program.Click(*directory, DirectoryWindow::AddButton);
         QTest::qWait(300);
         // Bytes of the statement between the program and the stopped server: it is on its way.
@@ -154,6 +156,7 @@ private slots:
         QVERIFY(serverPid > 0);
         QCOMPARE(kill(serverPid, SIGSTOP), 0);
         auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
+        QTRY_VERIFY(Stopped(serverPid));
         program.Click(*main, MainWindow::RegisterButton);
         // The registration is on its way to the stopped server: the program waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(QueuedBytes() > 0, 10000);

@@ -98,7 +98,13 @@ private slots:
 
     // Assistive technology acts by calls, not input: a button pressed so starts no action, a box
     // edited so gets its text back at once, and no message box opens, while the wait holds.
+    void accessibleCallsDuringWait_data() {
+        QTest::addColumn<int>("endAfterMs");
+        QTest::newRow("the press's animation ends within the wait") << 300;
+        QTest::newRow("the wait ends first") << 0;
+    }
     void accessibleCallsDuringWait() {
+        QFETCH(int, endAfterMs);
         Window w;
         w.box->setText("held");
         int actions = 0;
@@ -116,17 +122,17 @@ private slots:
             during.append(w.box->text());
             QAccessible::queryAccessibleInterface(w.button)->actionInterface()->doAction(
                 QAccessibleActionInterface::pressAction());
-            w.button->click();
+            if (endAfterMs > 0)
+                w.button->click();
             try {
                 ShowMessageBox(&w.widget, "box", "caption", Mb::IconError);
             } catch (const EAbort&) {
                 boxRefused = true;
             }
-            QTimer::singleShot(300, &work,
-                               [&work] { work.Finish(); }); // after the press's animation
+            QTimer::singleShot(endAfterMs, &work, [&work] { work.Finish(); });
         });
         LiveWait::For(work);
-        QCoreApplication::processEvents();
+        QTest::qWait(300); // an animated press is released 100 ms after it began
         QCOMPARE(during, (QStringList{"held", "held"}));
         QCOMPARE(w.box->text(), QString("held"));
         QCOMPARE(actions, 0);
