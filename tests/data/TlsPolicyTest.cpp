@@ -11,6 +11,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The first folder above `path` that is not root's alone (a clone under /tmp has one), or empty:
+// the policy file is refused below such a folder, as it must be.
+QString OpenFolderAbove(const QString& path) {
+    for (QFileInfo above(path); !above.isRoot();) {
+        above = QFileInfo(above.absolutePath());
+        if (above.ownerId() != 0 || (above.permissions() & (QFile::WriteGroup | QFile::WriteOther)))
+            return above.filePath();
+    }
+    return {};
+}
+
+} // namespace
+
 class TlsPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -107,15 +122,12 @@ void TlsPolicyTest::read() {
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
 
-    // Not under /tmp, which anybody may write into.
     QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
-    for (QFileInfo above(dir.path()); !above.isRoot();) {
-        above = QFileInfo(above.absolutePath());
-        if (above.ownerId() != 0 || (above.permissions() & (QFile::WriteGroup | QFile::WriteOther)))
-            QSKIP(qPrintable("the test's folder lies in one only root may write: " +
-                             above.filePath() + " is not"));
-    }
+    const QString open = OpenFolderAbove(dir.path());
+    if (!open.isEmpty())
+        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
+                         " is not"));
     const QString path = dir.filePath("tls.conf");
     caFile.replace("@", dir.path());
     caPath.replace("@", dir.path());
@@ -178,8 +190,12 @@ void TlsPolicyTest::serverPublicKey_data() {
 void TlsPolicyTest::serverPublicKey() {
     QFETCH(QByteArray, content);
     QFETCH(bool, refused);
-    QTemporaryDir dir;
+    QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
+    const QString open = OpenFolderAbove(dir.path());
+    if (!open.isEmpty())
+        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
+                         " is not"));
     const QString key = dir.filePath("server-key.pem");
     QVERIFY(RsaKey().WritePublic(key));
     QFile text(dir.filePath("notes.txt"));
