@@ -107,12 +107,11 @@ void TlsPolicyTest::read() {
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
 
-    // Not under /tmp, which anybody may write into.
     QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
-    QString notRoots;
-    if (!OnlyRootWritesAbove(dir.path(), notRoots))
-        QSKIP(qPrintable("the test's folder lies in one only root may write: " + notRoots +
+    const QString open = OpenFolderAbove(dir.path());
+    if (!open.isEmpty())
+        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
                          " is not"));
     const QString path = dir.filePath("tls.conf");
     caFile.replace("@", dir.path());
@@ -182,8 +181,12 @@ void TlsPolicyTest::serverPublicKey_data() {
 void TlsPolicyTest::serverPublicKey() {
     QFETCH(QByteArray, content);
     QFETCH(bool, refused);
-    QTemporaryDir dir;
+    QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
+    const QString open = OpenFolderAbove(dir.path());
+    if (!open.isEmpty())
+        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
+                         " is not"));
     const QString key = dir.filePath("server-key.pem");
     QVERIFY(RsaKey().WritePublic(key));
     QFile text(dir.filePath("notes.txt"));

@@ -47,14 +47,11 @@ bool SpoilPolicyFile(const QString& kind, const QString& path, const QString& fo
     return false;
 }
 
-bool OnlyRootWritesAbove(const QString& folder, QString& notSo) {
-    for (QFileInfo above(folder); !above.isRoot();) {
+QString OpenFolderAbove(const QString& path) {
+    for (QFileInfo above(path); !above.isRoot();) {
         above = QFileInfo(above.absolutePath());
-        if (above.ownerId() != 0 ||
-            (above.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
-            notSo = above.filePath();
-            return false;
-        }
+        if (above.ownerId() != 0 || (above.permissions() & (QFile::WriteGroup | QFile::WriteOther)))
+            return above.filePath();
     }
-    return true;
+    return {};
 }

@@ -37,6 +37,7 @@ bool ProtectLikeSystemFile(const QString& path);
 // unprivileged user nobody), "group-writable", "folder open to all" (the file's folder), "fifo"
 // (one made in its place). Linux only: false on Windows, and when the system refuses.
 bool SpoilPolicyFile(const QString& kind, const QString& path, const QString& folder);
-// Whether the folder and every one above it only root may write (Linux); true on Windows, where
+// The first folder above `path` that is not root's alone (a clone under /tmp has one), or empty:
+// the policy file is refused below such a folder, as it must be. Always empty on Windows, where
 // the policy file's own access list is what is checked.
-bool OnlyRootWritesAbove(const QString& folder, QString& notSo);
+QString OpenFolderAbove(const QString& path);

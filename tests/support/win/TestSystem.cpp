@@ -84,6 +84,6 @@ bool SpoilPolicyFile(const QString&, const QString&, const QString&) {
     return false;
 }
 
-bool OnlyRootWritesAbove(const QString&, QString&) {
-    return true;
+QString OpenFolderAbove(const QString&) {
+    return {};
 }
