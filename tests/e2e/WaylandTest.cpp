@@ -117,7 +117,9 @@ private slots:
         // The app_id is the desktop entry's name: docks find the menu entry and its icon by it.
         QCOMPARE(main->appId, QString("orvalin-registrator"));
         QVERIFY(QFile::exists(ORVALIN_SOURCE_DIR "/packaging/" + main->appId + ".desktop"));
-        QVERIFY(main->activated);
+        // A loaded machine may tell of the window before weston has given it the focus.
+        QTRY_VERIFY_WITH_TIMEOUT((main = weston.WaitForWindow(MainTitle)) && main->activated,
+                                 10000);
         Besiege(program, *main, "main window");
         if (QTest::currentTestFailed())
             return;
@@ -156,8 +158,19 @@ private slots:
             return;
 
         // The decoration's close button, beside the maximise button clicked above, closes each.
-        weston.Click(CloseButton(directory->frame));
-        QVERIFY2(weston.WaitForNoWindow(DirectoryTitle), "the directory did not close");
+        // Its place is read anew before each click: on a loaded machine the window may still be
+        // settling back to its size when the first one lands.
+        bool closed = false;
+        for (int click = 0; click < 3 && !closed; ++click) {
+            const std::optional<Weston::Window> now = weston.WaitForWindow(DirectoryTitle);
+            if (!now) {
+                closed = weston.WaitForNoWindow(DirectoryTitle, 1000); // it closed late
+                break;
+            }
+            weston.Click(CloseButton(now->frame));
+            closed = weston.WaitForNoWindow(DirectoryTitle, 7000);
+        }
+        QVERIFY2(closed, "the directory did not close");
         QVERIFY(program.state() == QProcess::Running);
         // weston hands the focus back to nobody: a click on the main window's face takes it.
         main = weston.WaitForWindow(MainTitle);

@@ -104,8 +104,8 @@ std::optional<Weston::Window> Weston::WaitForWindow(const QString& title) {
     return {};
 }
 
-bool Weston::WaitForNoWindow(const QString& title) {
-    for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(50)) {
+bool Weston::WaitForNoWindow(const QString& title, int timeoutMs) {
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QTest::qWait(50)) {
         const QList<Window> windows = Windows();
         if (std::none_of(windows.begin(), windows.end(),
                          [&](const Window& window) { return window.title == title; }))

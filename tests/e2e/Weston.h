@@ -34,7 +34,7 @@ public:
     QList<Window> Windows();
     // Waits for the one window whose title is `title`.
     std::optional<Window> WaitForWindow(const QString& title);
-    bool WaitForNoWindow(const QString& title);
+    bool WaitForNoWindow(const QString& title, int timeoutMs = 20000);
 
     // Presses the evdev keys in order and releases them in reverse: {KEY_LEFTMETA, KEY_LEFTSHIFT,
     // KEY_M} is the shell's maximise binding.
