@@ -10,6 +10,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// Why no policy file can be tried in `folder`: one above it that others may write, below which
+// the file is refused as it must be (a clone under /tmp). Empty when it can.
+QString UntestableHere(const QString& folder) {
+    const QString open = OpenFolderAbove(folder);
+    return open.isEmpty()
+               ? QString()
+               : "a policy file must lie in folders only root may write: " + open + " is not";
+}
+
+} // namespace
+
 class TlsPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -109,10 +122,8 @@ void TlsPolicyTest::read() {
 
     QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
-    const QString open = OpenFolderAbove(dir.path());
-    if (!open.isEmpty())
-        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
-                         " is not"));
+    if (const QString why = UntestableHere(dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString path = dir.filePath("tls.conf");
     caFile.replace("@", dir.path());
     caPath.replace("@", dir.path());
@@ -183,10 +194,8 @@ void TlsPolicyTest::serverPublicKey() {
     QFETCH(bool, refused);
     QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());
-    const QString open = OpenFolderAbove(dir.path());
-    if (!open.isEmpty())
-        QSKIP(qPrintable("a policy file must lie in folders only root may write: " + open +
-                         " is not"));
+    if (const QString why = UntestableHere(dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString key = dir.filePath("server-key.pem");
     QVERIFY(RsaKey().WritePublic(key));
     QFile text(dir.filePath("notes.txt"));
