@@ -62,12 +62,6 @@ bool EMyError::MayHaveRun() const {
     return ErrorCode == CR_SERVER_LOST || Damaged();
 }
 
-bool EMyError::RefusedByServer() const {
-    const bool client = (ErrorCode >= CR_MIN_ERROR && ErrorCode <= CR_MAX_ERROR) ||
-                        (ErrorCode >= CER_MIN_ERROR && ErrorCode <= CER_MAX_ERROR);
-    return ErrorCode >= ER_ERROR_FIRST && !client && !Lost();
-}
-
 bool EMyError::InUse() const {
     return ErrorCode == ER_ROW_IS_REFERENCED || ErrorCode == ER_ROW_IS_REFERENCED_2 ||
            ErrorCode == ER_SIGNAL_EXCEPTION;

@@ -40,9 +40,6 @@ public:
     bool Damaged() const { return IsDamaged(ErrorCode); }
     // Lost after the request went out: the server may have run it all the same.
     bool MayHaveRun() const;
-    // The server's own refusal of a statement (a key, a trigger, a missing right), as opposed to
-    // the client's failures, this layer's and a connection the server killed.
-    bool RefusedByServer() const;
     // The server kept the row because something needs it: another table refers to it, or a
     // trigger refused with SIGNAL. Not a missing right or a read-only server.
     bool InUse() const;

@@ -13,35 +13,32 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<bool>("mayHaveRun");
-        QTest::addColumn<bool>("refusedByServer");
-        QTest::newRow("refused before sending") << EMyError::Unsent << false << false << false;
-        QTest::newRow("gone before the request") << CR_SERVER_GONE_ERROR << true << false << false;
-        QTest::newRow("lost during the request") << CR_SERVER_LOST << true << true << false;
-        QTest::newRow("killed by the server") << ER_CONNECTION_KILLED << true << false << false;
-        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << false << false << true;
-        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << false << false << true;
-        QTest::newRow("MySQL 8 server number") << 3819 << false << false << true;
+        QTest::newRow("refused before sending") << EMyError::Unsent << false << false;
+        QTest::newRow("gone before the request") << CR_SERVER_GONE_ERROR << true << false;
+        QTest::newRow("lost during the request") << CR_SERVER_LOST << true << true;
+        QTest::newRow("killed by the server") << ER_CONNECTION_KILLED << true << false;
+        QTest::newRow("foreign key") << ER_ROW_IS_REFERENCED_2 << false << false;
+        QTest::newRow("trigger's SIGNAL") << ER_SIGNAL_EXCEPTION << false << false;
+        QTest::newRow("MySQL 8 server number") << 3819 << false << false;
         // A damaged answer leaves the exchange out of step: the connection goes, and a change may
         // have been made before the answer broke.
-        QTest::newRow("malformed packet") << CR_MALFORMED_PACKET << true << true << false;
-        QTest::newRow("row past its packet") << CR_UNKNOWN_ERROR << true << true << false;
-        QTest::newRow("out of step") << CR_COMMANDS_OUT_OF_SYNC << true << true << false;
-        QTest::newRow("packet too large") << CR_NET_PACKET_TOO_LARGE << true << true << false;
-        QTest::newRow("Connector/C's own read failure")
-            << CR_ERR_NET_READ << false << false << false;
+        QTest::newRow("malformed packet") << CR_MALFORMED_PACKET << true << true;
+        QTest::newRow("row past its packet") << CR_UNKNOWN_ERROR << true << true;
+        QTest::newRow("out of step") << CR_COMMANDS_OUT_OF_SYNC << true << true;
+        QTest::newRow("packet too large") << CR_NET_PACKET_TOO_LARGE << true << true;
+        QTest::newRow("Connector/C's own read failure") << CR_ERR_NET_READ << false << false;
         QTest::newRow("login method refused here, clear text")
-            << EMyError::ClearTextRefusal << false << false << false;
+            << EMyError::ClearTextRefusal << false << false;
         QTest::newRow("login method refused here, sha256_password")
-            << EMyError::Sha256Refusal << false << false << false;
+            << EMyError::Sha256Refusal << false << false;
         QTest::newRow("login method refused here, full authentication")
-            << EMyError::FullAuthRefusal << false << false << false;
+            << EMyError::FullAuthRefusal << false << false;
     }
     void classes() {
         QFETCH(int, code);
         const EMyError e(code, "message");
         QTEST(e.Lost(), "lost");
         QTEST(e.MayHaveRun(), "mayHaveRun");
-        QTEST(e.RefusedByServer(), "refusedByServer");
         QCOMPARE(e.NotSent(), code == EMyError::Unsent);
         QCOMPARE(e.Damaged(),
                  code >= CR_MIN_ERROR && e.Lost() && e.MayHaveRun() && code != CR_SERVER_LOST);
