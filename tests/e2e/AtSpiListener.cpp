@@ -105,13 +105,14 @@ bool AtSpiListener::WaitForKey(const std::function<bool(const QJsonObject&)>& ma
 std::optional<bool> AtSpiListener::Request(const QJsonObject& request) {
     listener.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
     listener.waitForBytesWritten();
-    bool done = false;
+    QJsonValue done;
     if (!ReadUntil([&done](const QJsonObject& line) {
-            done = line.value("done").toBool();
+            done = line.value("done");
             return line.contains("done");
-        }))
+        }) ||
+        !done.isBool())
         return {};
-    return done;
+    return done.toBool();
 }
 
 std::optional<bool> AtSpiListener::Press(const QString& button) {

@@ -39,7 +39,7 @@ public:
 
     // Acts as assistive technology acts, by calls, on the program's node of that role and name:
     // runs a push button's "Press" action, or replaces an editable text. What the program
-    // answered (false also when it has no such node); nothing when no answer came.
+    // answered; nothing when it has no such node or no answer came.
     std::optional<bool> Press(const QString& button);
     std::optional<bool> SetText(const QString& role, const QString& name, const QString& text);
 

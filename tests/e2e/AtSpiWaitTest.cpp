@@ -2,7 +2,8 @@
 // registration waits for its stopped server (on 127.0.0.1:3306, the port the program always
 // uses): pressing "Генерация пароля" and a second "Зарегистрировать пользователя" starts nothing,
 // replacing the boxes' texts changes nothing, no box opens; once the server goes on, the first
-// registration is written once and reported, and the program still answers.
+// registration is written once and reported, and the program still answers, to the same calls
+// too.
 
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
@@ -77,11 +78,15 @@ private slots:
         program.Click(*main, RegisterButton);
         QTRY_VERIFY_WITH_TIMEOUT(Server3306::QueuedBytes() > 0, 10000);
 
-        // Each call is answered (the program is live); what it does with it is its own choice.
-        QVERIFY(at.Press("Генерация пароля").has_value());
-        QVERIFY(at.Press("Зарегистрировать пользователя").has_value());
-        QVERIFY(at.SetText("text", "БД", "other").has_value());
-        QVERIFY(at.SetText("text", "Пароль:", "Changed8").has_value());
+        // Each call reaches its control and is answered (the program is live); whether it says
+        // done is its own choice.
+        const std::optional<bool> answers[] = {
+            at.Press("Генерация пароля"), at.Press("Зарегистрировать пользователя"),
+            at.SetText("text", "БД", "other"), at.SetText("text", "Пароль:", "Changed8")};
+        for (const std::optional<bool>& answer : answers)
+            QVERIFY(answer.has_value());
+        qInfo("the program answered the calls during the wait with %d %d %d %d", *answers[0],
+              *answers[1], *answers[2], *answers[3]);
         // A pressed button clicks 100 ms later: that too must fall inside the wait.
         QTest::qWait(1000);
         QCOMPARE(program.Windows(Title).size(), 1);
@@ -102,6 +107,16 @@ private slots:
         nodes = at.Dump();
         QCOMPARE(Text(nodes, "text", "БД"), std::optional<QString>("e2ewait"));
         QCOMPARE(Text(nodes, "text", "Пароль:"), std::optional<QString>(password));
+
+        // Outside a wait the same calls act: what the wait refused was a live route.
+        QCOMPARE(at.Press("Генерация пароля"), std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (nodes = at.Dump(), Text(nodes, "text", "Пароль:").value_or(password) != password),
+            10000);
+        QCOMPARE(Text(nodes, "text", "Пароль:")->size(), 6);
+        QCOMPARE(at.SetText("text", "БД", "other"), std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT((nodes = at.Dump(), Text(nodes, "text", "БД")),
+                                  std::optional<QString>("other"), 10000);
 
         // The program still answers the operator, and ends as it should.
         QVERIFY(program.RequestClose(main->id));

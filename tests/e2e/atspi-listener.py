@@ -9,7 +9,7 @@
 # press and release the device-event controller hears, with any modifiers, as Orca does, and
 # prints each.
 # Other lines on stdin are JSON requests acted on a node found by role and name, each answered
-# by {"done": true|false}: {"press": NAME} runs a push button's "Press" action, {"set": NAME,
+# by {"done": true|false}, or {"done": null} when the program has no such node: {"press": NAME} runs a push button's "Press" action, {"set": NAME,
 # "role": ROLE, "text": TEXT} sets an editable text's contents.
 import json
 import sys
@@ -112,7 +112,7 @@ def act(request):
                     return bool(action.doAction(i))
             return False
         return bool(node.queryEditableText().setTextContents(request["text"]))
-    return False
+    return None
 
 
 def on_command(source, condition):
