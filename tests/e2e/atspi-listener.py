@@ -9,8 +9,9 @@
 # press and release the device-event controller hears, with any modifiers, as Orca does, and
 # prints each.
 # Other lines on stdin are JSON requests acted on a node found by role and name, each answered
-# by {"done": true|false}, or {"done": null} when the program has no such node: {"press": NAME} runs a push button's "Press" action, {"set": NAME,
-# "role": ROLE, "text": TEXT} sets an editable text's contents.
+# by {"done": true|false}, or {"done": null} when the program has no such node: {"press": NAME}
+# runs a push button's "Press" action, {"set": NAME, "role": ROLE, "text": TEXT} sets an
+# editable text's contents.
 import json
 import sys
 
