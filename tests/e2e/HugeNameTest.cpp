@@ -92,7 +92,7 @@ private slots:
                                 .arg(trips.empty() ? -1 : trips.front())));
         std::vector<int> sorted = trips;
         std::sort(sorted.begin(), sorted.end());
-        qInfo("%d pings answered, in %d ms at the median and %d ms at the most", int(trips.size()),
+        qInfo("%d pings, answered in %d ms at the median and %d ms at the most", int(trips.size()),
               sorted[sorted.size() / 2], sorted.back());
         QVERIFY2(sorted.back() < 1000,
                  qPrintable(QString("a ping took %1 ms to answer").arg(sorted.back())));
