@@ -24,7 +24,7 @@ AtSpiListener::~AtSpiListener() {
     Stop(bus);
 }
 
-bool AtSpiListener::Start(const QString& application, bool screenReader) {
+bool AtSpiListener::Start(const QString& application, bool screenReader, bool keystrokes) {
     bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
         return false;
@@ -38,6 +38,8 @@ bool AtSpiListener::Start(const QString& application, bool screenReader) {
     QStringList args = {Script, application};
     if (screenReader)
         args << "--screen-reader";
+    if (keystrokes)
+        args << "--keystrokes";
     listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     listener.start("/usr/bin/python3", args);
     return listener.waitForStarted() &&
@@ -55,6 +57,8 @@ bool AtSpiListener::Take(const std::function<bool(const QJsonObject&)>& stop) {
         pending.remove(0, newline + 1);
         if (line.contains("event"))
             events << line;
+        else if (line.contains("key"))
+            keys << line;
         else if (line.contains("node"))
             nodes << line.value("node").toObject();
         stopped = stop(line);
@@ -84,6 +88,40 @@ bool AtSpiListener::WaitForEvent(const std::function<bool(const QJsonObject&)>& 
             return true;
     return ReadUntil(
         [&](const QJsonObject& line) { return line.contains("event") && match(line); });
+}
+
+QList<QJsonObject> AtSpiListener::Keys() {
+    Take([](const QJsonObject&) { return false; });
+    return keys;
+}
+
+bool AtSpiListener::WaitForKey(const std::function<bool(const QJsonObject&)>& match) {
+    for (const QJsonObject& key : keys)
+        if (match(key))
+            return true;
+    return ReadUntil([&](const QJsonObject& line) { return line.contains("key") && match(line); });
+}
+
+std::optional<bool> AtSpiListener::Request(const QJsonObject& request) {
+    listener.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
+    listener.waitForBytesWritten();
+    QJsonValue done;
+    if (!ReadUntil([&done](const QJsonObject& line) {
+            done = line.value("done");
+            return line.contains("done");
+        }) ||
+        !done.isBool())
+        return {};
+    return done.toBool();
+}
+
+std::optional<bool> AtSpiListener::Press(const QString& button) {
+    return Request({{"press", button}});
+}
+
+std::optional<bool> AtSpiListener::SetText(const QString& role, const QString& name,
+                                           const QString& text) {
+    return Request({{"set", name}, {"role", role}, {"text", text}});
 }
 
 QList<QJsonObject> AtSpiListener::Dump() {

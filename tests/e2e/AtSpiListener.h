@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class AtSpiListener {
 public:
@@ -19,9 +20,9 @@ public:
     AtSpiListener(const AtSpiListener&) = delete;
     AtSpiListener& operator=(const AtSpiListener&) = delete;
 
-    // screenReader: ScreenReaderEnabled, as Orca sets it; otherwise only IsEnabled. True once
-    // the listener listens.
-    bool Start(const QString& application, bool screenReader);
+    // screenReader: ScreenReaderEnabled, as Orca sets it; otherwise only IsEnabled. keystrokes:
+    // a keystroke listener too, as a screen reader registers it. True once the listener listens.
+    bool Start(const QString& application, bool screenReader, bool keystrokes = false);
 
     // Every event heard so far, one JSON object each.
     QList<QJsonObject> Events();
@@ -31,14 +32,26 @@ public:
     // description, states, and text, value or table columns (their descriptions and their
     // header cells' names) where it has them.
     QList<QJsonObject> Dump();
+    // Every key press and release heard so far: "key" (press or release), "string" (the key's
+    // text or name, "a", "Return"; empty for some), "keysym", "code", "modifiers".
+    QList<QJsonObject> Keys();
+    bool WaitForKey(const std::function<bool(const QJsonObject&)>& match);
+
+    // Acts as assistive technology acts, by calls, on the program's node of that role and name:
+    // runs a push button's "Press" action, or replaces an editable text. What the program
+    // answered; nothing when it has no such node or no answer came.
+    std::optional<bool> Press(const QString& button);
+    std::optional<bool> SetText(const QString& role, const QString& name, const QString& text);
+
     // Everything the listener has printed, to look for a secret in.
     QByteArray Transcript() const { return transcript; }
 
 private:
     bool Take(const std::function<bool(const QJsonObject&)>& stop);
     bool ReadUntil(const std::function<bool(const QJsonObject&)>& stop);
+    std::optional<bool> Request(const QJsonObject& request);
 
     QProcess bus, listener;
     QByteArray transcript, pending;
-    QList<QJsonObject> events, nodes;
+    QList<QJsonObject> events, keys, nodes;
 };

@@ -127,6 +127,11 @@ QStringList ProgramDriver::Windows(const QString& title) const {
     return r.code == 0 ? r.out.split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
+int ProgramDriver::ShownWindows() const {
+    const RunResult r = Xdo({"search", "--onlyvisible", "--pid", QString::number(Pid())});
+    return r.code == 0 ? int(r.out.split('\n', Qt::SkipEmptyParts).size()) : 0;
+}
+
 bool ProgramDriver::WaitForWindows(const QString& title, int count) const {
     for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(50))
         if (Windows(title).size() == count)

@@ -79,6 +79,8 @@ public:
     QSize ScreenSize() const;
     // Ids of the shown windows whose caption matches the regular expression `title`.
     QStringList Windows(const QString& title) const;
+    // How many windows of the program are shown, popups and boxes included.
+    int ShownWindows() const;
     // Waits until exactly `count` windows with that caption are shown.
     bool WaitForWindows(const QString& title, int count) const;
     // Waits for the one window with that caption; nothing when it does not show.

@@ -59,3 +59,20 @@ pid_t Server3306::Pid() const {
     QFile file(dir + "/server.pid");
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
+
+qsizetype Server3306::QueuedBytes() {
+    const RunResult queued =
+        Run("ss", {"-Htn", "state", "established", "( sport = :3306 or dport = :3306 )"});
+    qsizetype inFlight = 0;
+    for (const QString& line : queued.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.simplified().split(' ');
+        inFlight += f.value(0).toLongLong() + f.value(1).toLongLong();
+    }
+    return inFlight;
+}
+
+int Server3306::Sessions() const {
+    const RunResult count =
+        Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" + user + "'");
+    return count.code == 0 ? count.out.toInt() : -1;
+}

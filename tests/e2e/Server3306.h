@@ -32,6 +32,12 @@ public:
     // The server process, to stop and resume it; 0 when not started.
     pid_t Pid() const;
 
+    // The operator's sessions open on the server.
+    int Sessions() const;
+    // Bytes of statements between the program and the server, both ways: more than 0 while a
+    // statement is on its way to the server stopped.
+    static qsizetype QueuedBytes();
+
     // Runs statements as root over the socket; rows by lines, columns split by tabs.
     RunResult Sql(const QString& sql) const;
 

@@ -16,22 +16,6 @@
 
 #include <csignal>
 
-namespace {
-
-// Bytes of statements between the program and the server on port 3306, both ways.
-qsizetype QueuedBytes() {
-    const RunResult queued =
-        Run("ss", {"-Htn", "state", "established", "( sport = :3306 or dport = :3306 )"});
-    qsizetype inFlight = 0;
-    for (const QString& line : queued.out.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.simplified().split(' ');
-        inFlight += f.value(0).toLongLong() + f.value(1).toLongLong();
-    }
-    return inFlight;
-}
-
-} // namespace
-
 class WholeProgramTest : public QObject {
     Q_OBJECT
 
@@ -116,7 +100,7 @@ private slots:
         program.Click(*directory, DirectoryWindow::AddButton);
         QTest::qWait(300);
         // Bytes of the statement between the program and the stopped server: it is on its way.
-        const qsizetype inFlight = QueuedBytes();
+        const qsizetype inFlight = server.QueuedBytes();
         qInfo("bytes queued between program and server: %lld", qlonglong(inFlight));
         QVERIFY(inFlight > 0);
         QVERIFY(program.Kill());
@@ -125,10 +109,7 @@ private slots:
 
         // Once the server has dealt with what reached it, the session is gone.
         for (int i = 0; i < 100; ++i) {
-            if (server
-                    .Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" +
-                         server.User() + "'")
-                    .out == "0")
+            if (server.Sessions() == 0)
                 break;
             QTest::qWait(100);
         }
@@ -159,7 +140,7 @@ private slots:
         QTRY_VERIFY(Stopped(serverPid));
         program.Click(*main, MainWindow::RegisterButton);
         // The registration is on its way to the stopped server: the program waits for it.
-        QTRY_VERIFY_WITH_TIMEOUT(QueuedBytes() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.QueuedBytes() > 0, 10000);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(program.RequestClose(main->id));

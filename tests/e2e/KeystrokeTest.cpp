@@ -1,0 +1,94 @@
+// The real program under Xvfb with a keystroke listener on its accessibility bus, as a screen
+// reader registers one (every key, any modifiers, answered at once): it hears the keys typed into
+// the ordinary boxes and none of the MySQL password's, which still reaches the password box (the
+// program connects with it). Once with a screen reader running, once with only another assistive
+// technology (IsEnabled). The program always connects to port 3306, so the test starts a private
+// server there; it skips when the port is taken (outside the test run's network).
+
+#include "AtSpiListener.h"
+#include "ProgramDriver.h"
+#include "Server3306.h"
+
+#include <QTest>
+
+#include <X11/keysym.h>
+
+namespace {
+
+// The printable characters among the key presses heard from `from` on, in order.
+QString PressedCharacters(const QList<QJsonObject>& keys, qsizetype from) {
+    QString typed;
+    for (const QJsonObject& key : keys.sliced(from)) {
+        const QString text = key.value("string").toString();
+        if (key.value("key").toString() == "press" && text.size() == 1 && text[0].isPrint())
+            typed += text;
+    }
+    return typed;
+}
+
+bool IsRelease(const QJsonObject& key, int keysym) {
+    return key.value("key").toString() == "release" && key.value("keysym").toInt() == keysym;
+}
+
+} // namespace
+
+class KeystrokeTest : public QObject {
+    Q_OBJECT
+
+    Server3306 server;
+
+private slots:
+    void initTestCase() { server.StartOrSkip("e2ekeys", ""); }
+
+    void passwordKeysUnheard_data() {
+        QTest::addColumn<bool>("screenReader");
+        QTest::newRow("screen reader") << true;
+        QTest::newRow("other assistive technology") << false;
+    }
+    void passwordKeysUnheard() {
+        using namespace MainWindow;
+        QFETCH(bool, screenReader);
+        AtSpiListener at;
+        QVERIFY2(at.Start("Orvalin_registrator", screenReader, true),
+                 "the AT-SPI listener did not start");
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+
+        // The ordinary boxes are heard; F2, which no box uses, marks where they end.
+        program.Retype(*main, ServerBox, "127.0.0.1");
+        program.Retype(*main, DbBox, "e2ekeys");
+        program.Retype(*main, UserBox, server.User());
+        program.Keys({"F2"});
+        QVERIFY2(at.WaitForKey([](const QJsonObject& key) { return IsRelease(key, XK_F2); }),
+                 "the listener heard no key of an ordinary box");
+        QVERIFY(PressedCharacters(at.Keys(), 0).contains(server.User()));
+        const qsizetype before = at.Keys().size();
+
+        // The password, edited as the operator edits it; the program connects with it.
+        const QString password = server.Password();
+        program.Retype(*main, PasswordBox, password.left(5) + "x");
+        program.Keys({"BackSpace", "ctrl+a", "ctrl+c", "End"});
+        program.Type(password.mid(5));
+        QTest::qWait(500);
+        QCOMPARE(at.Keys().size(), before);
+        program.Click(*main, ConnectButton);
+        program.AnswerBox(Title, main->id);
+        QCOMPARE(server.Sessions(), 1);
+
+        // Keys typed after the password are heard, and no key of the password among them: a
+        // late one would stand between them.
+        const QString login = "petrov";
+        program.Retype(*main, LoginBox, login);
+        QVERIFY2(at.WaitForKey([&](const QJsonObject& key) { return IsRelease(key, XK_v); }),
+                 "the listener heard no key of the login box");
+        const QList<QJsonObject> keys = at.Keys();
+        QCOMPARE(PressedCharacters(keys, before), login);
+        QVERIFY(!at.Transcript().contains(password.toUtf8()));
+        qInfo("%d key events heard, %d after the password box was clicked", int(keys.size()),
+              int(keys.size() - before));
+    }
+};
+
+QTEST_GUILESS_MAIN(KeystrokeTest)
+#include "KeystrokeTest.moc"
