@@ -334,9 +334,9 @@ private slots:
         QCOMPARE(again.boxes.size(), 1);
     }
 
-    // The notice covers no control of the window it stands in: the main window has room for it
-    // below its boxes; the directory has none, and it stands below the window. While the
-    // directory's refresh waits, the grid shows the old rows' picture over no rows at all.
+    // The notice covers no control of the window it stands in, in the main window and in the
+    // directory. While the directory's refresh waits, the grid shows the old rows' picture over
+    // no rows at all.
     void noticeCoversNoControl_data() {
         QTest::addColumn<bool>("directory");
         QTest::newRow("main window, registration") << false;

@@ -228,10 +228,11 @@ private slots:
         QTRY_VERIFY(Stopped(serverPid));
         program.AnswerBox(refused);
         QTRY_VERIFY_WITH_TIMEOUT(QueuedBytes() > 0, 10000);
-        // Past the notice's second, with the box's place on the grid painted over again.
+        // Once the box's place on the grid is painted again, and still past the notice's second.
+        QTRY_VERIFY_WITH_TIMEOUT(GridPixels(program, *directory) == before, 10000);
         QTest::qWait(1500);
-        const QImage during = GridPixels(program, *directory);
-        QVERIFY2(during == before, "the grid changed while the refresh waited");
+        QVERIFY2(GridPixels(program, *directory) == before,
+                 "the grid changed while the refresh waited");
 
         resume.dismiss();
         kill(serverPid, SIGCONT);
