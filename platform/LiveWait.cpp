@@ -70,32 +70,28 @@ std::optional<QRect> FreePlace(const QWidget* host, QSize size) {
     for (const QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!child->isWindow() && child->isVisible())
             controls.push_back(child->geometry());
-    const int width =
-        std::min(host->width() - 2 * Margin, std::max(size.width(), host->width() / 2));
+    const int w = size.width();
     const int middle = host->width() / 2;
-    for (int w : {width, size.width()}) {
-        for (int y = host->height() - size.height() - Margin; y >= Margin; --y) {
-            // The free stretches of this band, between the controls it meets.
-            std::vector<std::pair<int, int>> taken;
-            for (const QRect& control : controls)
-                if (control.top() < y + size.height() && control.bottom() >= y)
-                    taken.emplace_back(control.left(), control.right());
-            std::sort(taken.begin(), taken.end());
-            std::optional<int> best;
-            int from = Margin;
-            taken.emplace_back(host->width() - Margin, host->width());
-            for (const auto& [left, right] : taken) {
-                const int to = left - 1; // the last free column before this control
-                if (to - from + 1 >= w) {
-                    const int x = std::clamp(middle - w / 2, from, to - w + 1);
-                    if (!best || std::abs(x + w / 2 - middle) < std::abs(*best + w / 2 - middle))
-                        best = x;
-                }
-                from = std::max(from, right + 1);
+    for (int y = host->height() - size.height() - Margin; y >= Margin; --y) {
+        // The free stretches of this band, between the controls it meets.
+        std::vector<std::pair<int, int>> taken;
+        for (const QRect& control : controls)
+            if (control.top() < y + size.height() && control.bottom() >= y)
+                taken.emplace_back(control.left(), control.right());
+        std::sort(taken.begin(), taken.end());
+        taken.emplace_back(host->width() - Margin, host->width());
+        std::optional<int> best;
+        int from = Margin;
+        for (const auto& [left, right] : taken) {
+            if (left - from >= w) {
+                const int x = std::clamp(middle - w / 2, from, left - w);
+                if (!best || std::abs(x + w / 2 - middle) < std::abs(*best + w / 2 - middle))
+                    best = x;
             }
-            if (best)
-                return QRect(*best, y, w, size.height());
+            from = std::max(from, right + 1);
         }
+        if (best)
+            return QRect(*best, y, w, size.height());
     }
     return std::nullopt;
 }

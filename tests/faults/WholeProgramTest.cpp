@@ -244,6 +244,7 @@ private slots:
         QCOMPARE(after.copy(0, From + Row, after.width(), Height),
                  before.copy(0, From, before.width(), Height));
         QVERIFY(program.RequestClose(directory->id));
+        QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
         QVERIFY(program.RequestClose(main->id));
         QCOMPARE(program.WaitForExit(), 0);
     }

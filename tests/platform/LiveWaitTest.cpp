@@ -156,6 +156,7 @@ private slots:
     void noticeCoversNoControl() {
         QFETCH(bool, full);
         Window w;
+        w.widget.resize(500, 200); // wider than the notice
         if (full) {
             w.widget.layout()->setContentsMargins(0, 0, 0, 0);
             w.button->setMinimumHeight(200);
