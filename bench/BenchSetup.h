@@ -18,9 +18,11 @@ struct BenchSetup {
     bool fill = true;        // --no-fill: the schema is already filled (profiling runs)
     bool measure = true;     // --fill-only
     bool memoryOnly = false; // --memory-only: stop once the directory's footprint is read
-    bool readsOnly = false;  // --reads-only: connecting, the picker's refill, the directory's opening
-    // --form varchar: the text columns as VARCHAR with the listings' covering indexes
-    // (scripts/person-indexes.sql); else the shipped MEDIUMTEXT table.
+    bool readsOnly =
+        false; // --reads-only: connecting, the picker's refill, the directory's opening
+    // --form varchar: the text columns as VARCHAR with the listings' covering indexes (the form of
+    // scripts/person-tables.sql, made by scripts/person-indexes.sql); else the older site's
+    // MEDIUMTEXT table (scripts/person-tables-mediumtext.sql).
     bool indexedForm = false;
 
     QString Label() const; // "N FORM", the first field of every result line

@@ -8,6 +8,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/StillPicture.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ void TForm5::Write(TMyQuery& statement) {
         WriteAbandoned = true;
         throw;
     }
+}
+
+// The query drops the old rows before it reads the new ones, and the windows repaint while the
+// server works: without the held picture the grid would stand empty for the whole wait.
+void TForm5::RefreshListing() {
+    const StillPicture held(DBGridEh1);
+    PersonQuery->Refresh();
 }
 
 std::optional<QString> TForm5::ListedSchema(const QString& caption) {
@@ -54,7 +62,7 @@ void TForm5::Button1Click() {
     insertion->Params(1).SetAsString(LabeledEdit2->text());
     BusyCursor busy;
     Write(*insertion);
-    PersonQuery->Refresh();
+    RefreshListing();
 }
 
 // "Удалить": the current row's employee, unless he has an account (as the server has it now, and
@@ -130,7 +138,7 @@ void TForm5::Button2Click() {
 
     {
         BusyCursor busy;
-        PersonQuery->Refresh();
+        RefreshListing();
     }
     deletion.reset();
     check.reset();

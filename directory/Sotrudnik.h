@@ -55,6 +55,8 @@ private:
     // prs_ids are rows of that schema only. Otherwise says so (under `caption`) and returns null.
     std::optional<QString> ListedSchema(const QString& caption);
     void Write(TMyQuery& statement); // executes it, noting a wait that closing ended
+    // Reads the listing again; the grid shows the old rows until the new ones are in.
+    void RefreshListing();
 
     QString listedSchema; // the DB box's text when the listing was built
 

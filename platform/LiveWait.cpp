@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,6 +60,55 @@ QWidget* NoticeHost() {
         if (window->isVisible() && (!host || window->isActiveWindow() || window->isModal()))
             host = window;
     return host;
+}
+
+// The lowest place in the host's client area, as near its middle as may be, where a notice of
+// `size` covers none of its controls; nothing when there is none.
+std::optional<QRect> FreePlace(const QWidget* host, QSize size) {
+    constexpr int Margin = 4;
+    std::vector<QRect> controls;
+    for (const QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child->isVisible())
+            controls.push_back(child->geometry());
+    const int w = size.width();
+    const int middle = host->width() / 2;
+    for (int y = host->height() - size.height() - Margin; y >= Margin; --y) {
+        // The free stretches of this band, between the controls it meets.
+        std::vector<std::pair<int, int>> taken;
+        for (const QRect& control : controls)
+            if (control.top() < y + size.height() && control.bottom() >= y)
+                taken.emplace_back(control.left(), control.right());
+        std::sort(taken.begin(), taken.end());
+        taken.emplace_back(host->width() - Margin, host->width());
+        std::optional<int> best;
+        int from = Margin;
+        for (const auto& [left, right] : taken) {
+            if (left - from >= w) {
+                const int x = std::clamp(middle - w / 2, from, left - w);
+                if (!best || std::abs(x + w / 2 - middle) < std::abs(*best + w / 2 - middle))
+                    best = x;
+            }
+            from = std::max(from, right + 1);
+        }
+        if (best)
+            return QRect(*best, y, w, size.height());
+    }
+    return std::nullopt;
+}
+
+// Just below the host's frame, or above it where the screen ends below; inside the screen.
+QRect PlaceOutside(const QWidget* host, QSize size) {
+    constexpr int Gap = 4;
+    const QRect frame = host->frameGeometry();
+    const QRect screen = host->screen()->availableGeometry();
+    QRect place(QPoint(frame.center().x() - size.width() / 2, frame.bottom() + 1 + Gap), size);
+    if (place.bottom() > screen.bottom())
+        place.moveBottom(frame.top() - 1 - Gap);
+    place.moveLeft(std::clamp(place.left(), screen.left(),
+                              std::max(screen.left(), screen.right() + 1 - size.width())));
+    place.moveTop(std::clamp(place.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return place;
 }
 
 // A button pressed during the wait and not yet released: an animated click (input is swallowed),
@@ -207,10 +259,15 @@ void LiveWait::ShowNotice() {
     label->setMargin(4);
     label->setAlignment(Qt::AlignCenter);
     label->adjustSize();
-    const int width = std::min(host->width() - 8, std::max(label->width(), host->width() / 2));
-    label->setGeometry((host->width() - width) / 2, host->height() - label->height() - 4, width,
-                       label->height());
     label->setAccessibleName(label->text());
+    if (const std::optional<QRect> place = FreePlace(host, label->size())) {
+        label->setGeometry(*place);
+    } else {
+        // A window with no room for it: the notice stands beside it as a tool tip does.
+        label->setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+        label->setAttribute(Qt::WA_ShowWithoutActivating);
+        label->setGeometry(PlaceOutside(host, label->size()));
+    }
     label->show();
     label->raise();
     notice_ = label;

@@ -1,8 +1,9 @@
--- The person table for a site with many employees: the texts as VARCHAR, and one covering index
--- per listing, in the listing's order, so the server reads both straight from an index without
--- sorting. The program works the same with this form and with the shipped one. Run inside the
--- schema that holds dm_person; 255 characters hold any real name, position or login (ALTER fails
--- on a longer value in strict mode, the default, rather than cut it).
+-- Converts the person table of an older site (the form of scripts/person-tables-mediumtext.sql) to
+-- the form of scripts/person-tables.sql: the texts as VARCHAR, and one covering index per listing,
+-- in the listing's order, so the server reads both straight from an index without sorting. The
+-- program works the same with either form. Run inside the schema that holds dm_person; 255
+-- characters hold any real name, position or login (ALTER fails on a longer value in strict mode,
+-- the default, rather than cut it). A key of the site's own stays as it is.
 ALTER TABLE dm_person
     MODIFY prs_name VARCHAR(255) NOT NULL DEFAULT '',
     MODIFY prs_position VARCHAR(255) NOT NULL DEFAULT '',

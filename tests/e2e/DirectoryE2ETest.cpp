@@ -16,7 +16,6 @@ const QString ConfirmTitle = "^Орвалин: подтверждение уда
 // under the titles.
 const QPoint FirstRow(100, 30);
 const QRect PositionBox(192, 272, 121, 21);
-const QRect DeleteButton(480, 272, 75, 25);
 
 } // namespace
 
@@ -98,7 +97,7 @@ private slots:
         // The first row is Андреева; one down is Борисов, who has no login.
         program.Click(*directory, FirstRow);
         program.Keys({"Down"});
-        program.Click(*directory, DeleteButton);
+        program.Click(*directory, DirectoryWindow::DeleteButton);
         program.AnswerBox(ConfirmTitle);
         QTRY_COMPARE_WITH_TIMEOUT(Names(), QString("Андреева Анна, Иванов Иван"), 10000);
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <grp.h>
 #include <unistd.h>
@@ -120,6 +121,22 @@ QSize ProgramDriver::ScreenSize() const {
         return {};
     const Screen* screen = DefaultScreenOfDisplay(x.get());
     return {screen->width, screen->height};
+}
+
+QImage ProgramDriver::Capture(const QRect& area) const {
+    const DisplayHandle x = OpenDisplay();
+    if (!x)
+        return {};
+    XImage* image = XGetImage(x.get(), DefaultRootWindow(x.get()), area.x(), area.y(), area.width(),
+                              area.height(), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage copy(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int xx = 0; xx < area.width(); ++xx)
+            copy.setPixel(xx, y, 0xff000000 | XGetPixel(image, xx, y));
+    XDestroyImage(image);
+    return copy;
 }
 
 QStringList ProgramDriver::Windows(const QString& title) const {

@@ -4,6 +4,7 @@
 // in a window's client area and keys typed with xdotool, and windows asked to close as a window
 // manager asks (WM_DELETE_WINDOW).
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -47,6 +48,8 @@ namespace DirectoryWindow {
 inline const QString Title = "^Справочник \"Сотрудники\"$";
 inline const QRect NameBox(8, 272, 169, 21);
 inline const QRect AddButton(400, 272, 75, 25);
+inline const QRect DeleteButton(480, 272, 75, 25);
+inline const QRect Grid(0, 0, 561, 249);
 } // namespace DirectoryWindow
 
 class ProgramDriver {
@@ -77,6 +80,8 @@ public:
     QByteArray Output();
 
     QSize ScreenSize() const;
+    // What the screen shows in `area` (screen coordinates), as the X server has it.
+    QImage Capture(const QRect& area) const;
     // Ids of the shown windows whose caption matches the regular expression `title`.
     QStringList Windows(const QString& title) const;
     // How many windows of the program are shown, popups and boxes included.

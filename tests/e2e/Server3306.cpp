@@ -14,7 +14,7 @@ Server3306::~Server3306() {
         Run(Script, {"stop", dir});
 }
 
-int Server3306::Start(const QString& database, const QString& rows) {
+int Server3306::Start(const QString& database, const QString& rows, const QString& tablesFile) {
     if (!scratch.isValid())
         return -1;
     dir = scratch.filePath("db");
@@ -34,17 +34,22 @@ int Server3306::Start(const QString& database, const QString& rows) {
         else if (l.startsWith("password="))
             password = l.mid(9);
     }
-    QFile tables(ORVALIN_SOURCE_DIR "/scripts/person-tables.sql");
-    if (socket.isEmpty() || user.isEmpty() || password.isEmpty() ||
-        !tables.open(QIODevice::ReadOnly))
+    if (socket.isEmpty() || user.isEmpty() || password.isEmpty())
         return -1;
-    const QString setUp = QString("CREATE DATABASE %1;\nUSE %1;\n%2\n%3")
-                              .arg(database, QString::fromUtf8(tables.readAll()), rows);
-    return Sql(setUp).code == 0 ? 0 : -1;
+    return AddSchema(database, rows, tablesFile).code == 0 ? 0 : -1;
 }
 
-void Server3306::StartOrSkip(const QString& database, const QString& rows) {
-    const int started = Start(database, rows);
+RunResult Server3306::AddSchema(const QString& database, const QString& rows,
+                                const QString& tablesFile) const {
+    QFile tables(ORVALIN_SOURCE_DIR "/scripts/" + tablesFile);
+    if (!tables.open(QIODevice::ReadOnly))
+        return {-1, {}};
+    return Sql(QString("CREATE DATABASE %1;\nUSE %1;\n%2\n%3")
+                   .arg(database, QString::fromUtf8(tables.readAll()), rows));
+}
+
+void Server3306::StartOrSkip(const QString& database, const QString& rows, const QString& tables) {
+    const int started = Start(database, rows, tables);
     if (started == PortTaken)
         QSKIP(PortTakenNote);
     QCOMPARE(started, 0);

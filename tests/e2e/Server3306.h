@@ -15,17 +15,24 @@ public:
     static constexpr const char* PortTakenNote =
         "port 3306 is taken: this test runs only in the test run's own network";
 
+    static inline const QString DefaultTables = "person-tables.sql";
+    static inline const QString MediumTextTables = "person-tables-mediumtext.sql";
+
     Server3306() = default;
     ~Server3306();
     Server3306(const Server3306&) = delete;
     Server3306& operator=(const Server3306&) = delete;
 
     // 0 once the server takes the operator's connections and has `database` with the person
-    // tables, `rows` (statements run in it) put in.
-    int Start(const QString& database, const QString& rows);
+    // tables of scripts/`tables`, `rows` (statements run in it) put in.
+    int Start(const QString& database, const QString& rows, const QString& tables = DefaultTables);
     // Start for a test's initTestCase, as its last statement: skips the whole test where the port
     // is taken (outside the test run's own network), fails it where the server does not start.
-    void StartOrSkip(const QString& database, const QString& rows);
+    void StartOrSkip(const QString& database, const QString& rows,
+                     const QString& tables = DefaultTables);
+    // Another schema `database` with the person tables of scripts/`tables` and `rows` put in.
+    RunResult AddSchema(const QString& database, const QString& rows,
+                        const QString& tables = DefaultTables) const;
     // The operator's login over TCP.
     const QString& User() const { return user; }
     const QString& Password() const { return password; }

@@ -6,6 +6,7 @@
 #include "directory/Sotrudnik.h"
 #include "directory/TLabeledEdit.h"
 #include "platform/LiveWait.h"
+#include "platform/StillPicture.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,6 +38,24 @@ QLabel* Notice() {
             if (notice->isVisible())
                 return notice;
     return nullptr;
+}
+
+// The controls of `window` that the shown notice covers, by name; "off screen" when it is not
+// wholly on the window's screen.
+QStringList CoveredControls(QWidget* window) {
+    const QLabel* notice = Notice();
+    if (!notice)
+        return {"no notice"};
+    const QRect place(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+    QStringList covered;
+    if (!window->screen()->geometry().contains(place))
+        covered.append("off screen");
+    for (const QWidget* control : window->findChildren<QWidget*>())
+        if (control != notice && !control->isWindow() && control->isVisible() &&
+            QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).intersects(place))
+            covered.append(control->objectName().isEmpty() ? control->metaObject()->className()
+                                                           : control->objectName());
+    return covered;
 }
 
 // Looks into a wait from inside it: once the notice shows, asks the window for a repaint and
@@ -312,6 +332,72 @@ private slots:
         MessageBoxRecorder again;
         Connect(*form);
         QCOMPARE(again.boxes.size(), 1);
+    }
+
+    // The notice covers no control of the window it stands in, in the main window and in the
+    // directory. While the directory's refresh waits, the grid shows the old rows' picture over
+    // no rows at all.
+    void noticeCoversNoControl_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("main window, registration") << false;
+        QTest::newRow("directory, refresh") << true;
+    }
+    void noticeCoversNoControl() {
+        QFETCH(bool, directory);
+        ConnectAndPickAnna();
+        MessageBoxRecorder boxes;
+        std::unique_ptr<TForm5> list;
+        QWidget* window = form.get();
+        if (directory) {
+            TestDb::Admin(QString("UPDATE %1.dm_person SET prs_login = 'anna' WHERE prs_id = %2")
+                              .arg(Schema)
+                              .arg(anna));
+            list = std::make_unique<TForm5>(form.get(), form->MyConnection1,
+                                            [this] { return form->DB->text(); });
+            list->show();
+            QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+            SelectName(*list, "Андреева Анна");
+            window = list.get();
+        }
+        QStringList covered;
+        int rowsDuring = -1;
+        bool held = false;
+        WaitProbe probe(
+            window,
+            [&] {
+                covered = CoveredControls(window);
+                if (list) {
+                    rowsDuring = list->DBGridEh1->model()->rowCount();
+                    const auto* cover =
+                        list->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName);
+                    held =
+                        cover && cover->isVisible() && cover->geometry() == list->DBGridEh1->rect();
+                }
+            },
+            [this] { Resume(); });
+        if (directory) {
+            // The refusal comes after the check: the refresh after it is what waits.
+            const MessageBoxHandler record = SetMessageBoxHandler({});
+            SetMessageBoxHandler([this, record](QWidget* owner, const QString& text,
+                                                const QString& caption, unsigned flags) {
+                Stop();
+                return record(owner, text, caption, flags);
+            });
+            list->Button2->click();
+            SetMessageBoxHandler(record);
+        } else {
+            Stop();
+            form->RzButton1->click();
+        }
+        QVERIFY(probe.ended);
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(", ")));
+        if (list) {
+            QCOMPARE(rowsDuring, 0);
+            QVERIFY(held);
+            QVERIFY(!list->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName));
+            QCOMPARE(GridNames(*list), QStringList{"Андреева Анна"});
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
     }
 
     // Esc while connecting to the stopped server: the attempt is abandoned at once with a message.

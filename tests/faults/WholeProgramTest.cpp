@@ -11,10 +11,34 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// The grid of a shown directory, as the screen has it.
+QImage GridPixels(const ProgramDriver& program, const ShownWindow& directory) {
+    return program.Capture(DirectoryWindow::Grid.translated(directory.area.topLeft()));
+}
+
+// The grid once it has stopped changing.
+QImage SettledGrid(const ProgramDriver& program, const ShownWindow& directory) {
+    QImage last = GridPixels(program, directory);
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(100);
+        QImage now = GridPixels(program, directory);
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+} // namespace
 
 class WholeProgramTest : public QObject {
     Q_OBJECT
@@ -25,8 +49,11 @@ class WholeProgramTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
-        server.StartOrSkip("e2e", "INSERT INTO dm_person (prs_name, prs_position) "
-                                  "VALUES ('Андреева Анна', 'бухгалтер')");
+        // The older form: killedWhileAdding adds a name of 100,000 letters.
+        server.StartOrSkip("e2e",
+                           "INSERT INTO dm_person (prs_name, prs_position) "
+                           "VALUES ('Андреева Анна', 'бухгалтер')",
+                           Server3306::MediumTextTables);
     }
 
     // Neither the MySQL password nor the employee's leaves a trace in any file the program
@@ -147,6 +174,64 @@ private slots:
         QCOMPARE(program.WaitForExit(), 0);
         qInfo("the program ended %lld ms after the close request", qlonglong(clock.elapsed()));
         QVERIFY(kill(serverPid, 0) == 0);
+    }
+
+    // A refresh that the stopped server holds: the grid keeps showing the rows it had, pixel for
+    // pixel, for the whole wait, and once the server goes on it shows the new listing.
+    void refreshHeldKeepsRows() {
+        QString rows = "INSERT INTO dm_person (prs_name, prs_position, prs_login) VALUES "
+                       "('Борисов Борис', 'инженер', 'bborisov')";
+        for (int i = 1; i <= 10; ++i)
+            rows += QString(", ('Волков %1', 'техник', NULL)").arg(i, 2, 10, QChar('0'));
+        QCOMPARE(server.AddSchema("e2egrid", rows).code, 0);
+        ProgramDriver program;
+        program.UseHome(scratch.filePath("home4"));
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.Connect(*main, "e2egrid", server.User(), server.Password());
+        program.Click(*main, MainWindow::PlusButton);
+        const std::optional<ShownWindow> directory = program.WaitForWindow(DirectoryWindow::Title);
+        QVERIFY2(directory, "the directory did not appear");
+        // The focus on the name box, as it will be on "Удалить": the grid's look does not change.
+        program.Click(*directory, DirectoryWindow::NameBox);
+        const QImage before = SettledGrid(program, *directory);
+
+        // Борисов, the current row, has a login: the deletion is refused and the listing read
+        // again.
+        program.Click(*directory, DirectoryWindow::DeleteButton);
+        const QString refused = "^Орвалин: ошибка удаления$";
+        QVERIFY(program.WaitForWindows(refused, 1));
+        QCOMPARE(server
+                     .Sql("INSERT INTO e2egrid.dm_person (prs_name, prs_position) "
+                          "VALUES ('Андреева Анна', 'бухгалтер')")
+                     .code,
+                 0);
+        const pid_t serverPid = server.Pid();
+        QVERIFY(serverPid > 0);
+        QCOMPARE(kill(serverPid, SIGSTOP), 0);
+        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
+        QTRY_VERIFY(Stopped(serverPid));
+        program.AnswerBox(refused);
+        QTRY_VERIFY_WITH_TIMEOUT(server.QueuedBytes() > 0, 10000);
+        // Once the box's place on the grid is painted again, and still past the notice's second.
+        QTRY_VERIFY_WITH_TIMEOUT(GridPixels(program, *directory) == before, 10000);
+        QTest::qWait(1500);
+        QVERIFY2(GridPixels(program, *directory) == before,
+                 "the grid changed while the refresh waited");
+
+        resume.dismiss();
+        kill(serverPid, SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(GridPixels(program, *directory) != before, 10000);
+        const QImage after = SettledGrid(program, *directory);
+        // Андреева heads the list; every old row stands one row (17 pixels) lower, unchanged.
+        constexpr int Row = 17, From = 40, Height = 8 * Row;
+        QVERIFY(after.copy(0, 0, after.width(), From) != before.copy(0, 0, before.width(), From));
+        QCOMPARE(after.copy(0, From + Row, after.width(), Height),
+                 before.copy(0, From, before.width(), Height));
+        QVERIFY(program.RequestClose(directory->id));
+        QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
+        QVERIFY(program.RequestClose(main->id));
+        QCOMPARE(program.WaitForExit(), 0);
     }
 };
 

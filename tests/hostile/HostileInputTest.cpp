@@ -1,6 +1,7 @@
 // Every box whose text reaches the server, fed with hostile texts through the real windows: the
-// text is stored exactly, or refused with a message before anything is sent, and no other row
-// changes.
+// text is stored exactly, or refused with a message before anything is sent (or by the server,
+// whole, when it is longer than its column), and no other row changes. Run on both forms of the
+// table (hostile_input, hostile_input_mediumtext).
 
 #include "data/TMyQuery.h"
 #include "directory/DBGridEh.h"
@@ -56,6 +57,21 @@ void VerifyEncodingRefusal(const MessageBoxRecorder& boxes) {
     QVERIFY2(boxes.boxes[0].text.contains("нельзя передать серверу") &&
                  boxes.boxes[0].text.contains("CP1251"),
              qPrintable(boxes.boxes[0].text));
+}
+
+// Whether the text columns of the suite's form of dm_person hold `value`: VARCHAR(255) holds 255
+// characters, MEDIUMTEXT 16 MiB.
+bool Fits(const QString& value) {
+    return TestDb::DefaultForm() == TestDb::TableForm::MediumText || value.size() <= 255;
+}
+
+// A text longer than its column: the server refuses it whole rather than cut it, and the failure
+// box shows the server's reason.
+void VerifyTooLong(const MessageBoxRecorder& boxes) {
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+    QCOMPARE(boxes.boxes[0].caption, Title);
+    QVERIFY2(boxes.boxes[0].text.contains("too long"), qPrintable(boxes.boxes[0].text));
 }
 
 } // namespace
@@ -194,6 +210,11 @@ private slots:
             VerifyOthers(before);
             return;
         }
+        if (!Fits(login)) {
+            VerifyTooLong(boxes);
+            QCOMPARE(Digests(), before);
+            return;
+        }
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QString("Учетная запись успешно добавлена!"));
         QCOMPARE(Column(boris, "HEX(prs_login)"), Hex(login));
@@ -292,6 +313,11 @@ private slots:
             VerifyEncodingRefusal(boxes);
             QCOMPARE(TestDb::Questions(*form->MyConnection1), questions + 1);
             VerifyOthers(before);
+            return;
+        }
+        if (!Fits(value)) {
+            VerifyTooLong(boxes);
+            QCOMPARE(Digests(), before);
             return;
         }
         QVERIFY(boxes.boxes.isEmpty());

@@ -31,7 +31,7 @@ private slots:
 
 private:
     void Run() {
-        TestDb::CreateSchema(Schema);
+        TestDb::CreateSchema(Schema, TestDb::TableForm::MediumText);
         TestDb::AddPerson(Schema, "Борисов", "инженер");
         // Я and then ж, as CP1251 bytes.
         TestDb::Admin(QString("INSERT INTO %1.dm_person (prs_name, prs_position) VALUES "

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -143,6 +144,42 @@ private slots:
         QAccessible::queryAccessibleInterface(w.box)->editableTextInterface()->replaceText(0, 4,
                                                                                            "free");
         QCOMPARE(w.box->text(), QString("free"));
+    }
+
+    // The notice covers no control of its window: it takes a free place inside, or, where the
+    // controls leave none, stands outside the window, on the screen.
+    void noticeCoversNoControl_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("room beside the controls") << false;
+        QTest::newRow("controls everywhere") << true;
+    }
+    void noticeCoversNoControl() {
+        QFETCH(bool, full);
+        Window w;
+        w.widget.resize(500, 200); // wider than the notice
+        if (full) {
+            w.widget.layout()->setContentsMargins(0, 0, 0, 0);
+            w.button->setMinimumHeight(200);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+        Work work;
+        QRect notice;
+        bool own = false;
+        OnceNoticed(w.widget, [&] {
+            const auto* label = w.widget.findChild<QLabel*>(LiveWait::NoticeName);
+            notice = QRect(label->mapToGlobal(QPoint(0, 0)), label->size());
+            own = label->isWindow();
+            work.Finish();
+        });
+        LiveWait::For(work);
+        QVERIFY(!notice.isEmpty());
+        QCOMPARE(own, full);
+        QVERIFY(w.widget.screen()->geometry().contains(notice));
+        for (const QWidget* control :
+             {static_cast<QWidget*>(w.button), static_cast<QWidget*>(w.box)})
+            QVERIFY(!QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).intersects(notice));
+        if (full)
+            QVERIFY(!w.widget.frameGeometry().intersects(notice));
     }
 
     // The work ending on another thread ends the wait, also when it ended before the wait began.

@@ -130,9 +130,20 @@ private slots:
         QVERIFY(connection->Connected());
     }
 
+    // Both forms of the table: the VARCHAR one holds 255 characters and refuses more (strict
+    // mode), the older MEDIUMTEXT one far longer texts.
+    void schemaHoldsCyrillicRows_data() {
+        QTest::addColumn<bool>("mediumText");
+        QTest::addColumn<int>("longest"); // a text this long fits whole; one more letter is refused
+        QTest::newRow("VARCHAR") << false << 255;
+        QTest::newRow("MEDIUMTEXT") << true << 100000;
+    }
     void schemaHoldsCyrillicRows() {
+        QFETCH(bool, mediumText);
+        QFETCH(int, longest);
         const QString schema = QStringLiteral("orvalin smoke `.x");
-        QVERIFY_THROWS_NO_EXCEPTION(TestDb::CreateSchema(schema));
+        QVERIFY_THROWS_NO_EXCEPTION(TestDb::CreateSchema(
+            schema, mediumText ? TestDb::TableForm::MediumText : TestDb::TableForm::Varchar));
         const QString table = "`orvalin smoke ``.x`.dm_person";
         const int id = TestDb::AddPerson(schema, "Щербакова Юлия Эдуардовна", "Ведущий инженер");
         const int other = TestDb::AddPerson(schema, "Ёлкин Пётр", "Техник", 0, {}, false);
@@ -153,21 +164,24 @@ private slots:
                                      table + " ORDER BY prs_id"),
                  QStringList({"10", "00"}));
 
-        // A referenced employee cannot be deleted; a long name fits whole.
+        // A referenced employee cannot be deleted; a long name fits whole or not at all.
         TestDb::Admin(
             QStringLiteral("INSERT INTO `orvalin smoke ``.x`.dm_ref (ref_prs) VALUES (%1)")
                 .arg(id));
         QVERIFY_THROWS_EXCEPTION(
             std::runtime_error,
             TestDb::Admin(QStringLiteral("DELETE FROM %1 WHERE prs_id = %2").arg(table).arg(id)));
-        const QString longName(100000, QChar(0x0416)); // Ж
+        const QString longName(longest, QChar(0x0416)); // Ж
         const int longId = TestDb::AddPerson(schema, longName, longName, 1, longName);
         QCOMPARE(
             TestDb::AdminColumn(QStringLiteral("SELECT CONCAT(CHAR_LENGTH(prs_name), ' ', "
                                                "CHAR_LENGTH(prs_login)) FROM %1 WHERE prs_id = %2")
                                     .arg(table)
                                     .arg(longId)),
-            QStringList({"100000 100000"}));
+            QStringList({QString("%1 %1").arg(longest)}));
+        if (!mediumText)
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                     TestDb::AddPerson(schema, longName + "Ж", "Техник"));
         TestDb::Admin("DROP SCHEMA `orvalin smoke ``.x`");
     }
 };

@@ -134,11 +134,26 @@ QStringList AdminColumn(const QString& sql) {
     return Run(sql);
 }
 
+TableForm DefaultForm() {
+    const QString form = qEnvironmentVariable("ORVALIN_TEST_TABLE_FORM");
+    if (form.isEmpty() || form == QLatin1String("varchar"))
+        return TableForm::Varchar;
+    if (form == QLatin1String("mediumtext"))
+        return TableForm::MediumText;
+    throw std::runtime_error("ORVALIN_TEST_TABLE_FORM is neither varchar nor mediumtext");
+}
+
 void CreateSchema(const QString& schema) {
+    CreateSchema(schema, DefaultForm());
+}
+
+void CreateSchema(const QString& schema, TableForm form) {
     const QString name = Identifier(schema);
+    const char* tables =
+        form == TableForm::MediumText ? kPersonTablesMediumTextSql : kPersonTablesSql;
     Run(QStringLiteral("DROP SCHEMA IF EXISTS %1; CREATE SCHEMA %1 DEFAULT CHARACTER SET cp1251; "
                        "USE %1; %2")
-            .arg(name, QString::fromUtf8(kPersonTablesSql)));
+            .arg(name, QString::fromUtf8(tables)));
 }
 
 int AddPerson(const QString& schema, const QString& name, const QString& position, int exec,

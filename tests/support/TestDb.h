@@ -30,10 +30,17 @@ void Admin(const QString& sql);
 // First column of every row of a query, as the administrator, utf8mb4 text.
 QStringList AdminColumn(const QString& sql);
 
-// Creates (dropping first) a schema with the standard dm_person table, and a table
-// `dm_ref` referring to dm_person.prs_id (scripts/person-tables.sql). The operator user may do
-// everything on it (db-start.sh grants it ALL on *.*).
+// The two forms of dm_person: scripts/person-tables.sql (VARCHAR with covering indexes) and
+// scripts/person-tables-mediumtext.sql (an older site's, whose texts hold 16 MiB).
+enum class TableForm { Varchar, MediumText };
+// ORVALIN_TEST_TABLE_FORM: "mediumtext" runs a suite on the older form; unset, on VARCHAR.
+TableForm DefaultForm();
+
+// Creates (dropping first) a schema with dm_person in `form` (the default form unless given), and
+// a table `dm_ref` referring to dm_person.prs_id. The operator user may do everything on it
+// (db-start.sh grants it ALL on *.*).
 void CreateSchema(const QString& schema);
+void CreateSchema(const QString& schema, TableForm form);
 // Inserts one row as the administrator; returns its prs_id. prs_login stays NULL when loginNull
 // and login is empty; otherwise it is login (so {}, false stores the empty text).
 int AddPerson(const QString& schema, const QString& name, const QString& position, int exec = 1,
