@@ -40,12 +40,13 @@ class HugeNameTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // Я and then ж, as CP1251 bytes.
+        // Я and then ж, as CP1251 bytes; only the MEDIUMTEXT form holds a name this long.
         server.StartOrSkip("e2ehuge",
                            QString("INSERT INTO dm_person (prs_name, prs_position) VALUES "
                                    "('Борисов', 'инженер'), "
                                    "(CONCAT(_cp1251 X'DF', REPEAT(_cp1251 X'E6', %1)), 'техник')")
-                               .arg(HugeLength - 1));
+                               .arg(HugeLength - 1),
+                           Server3306::MediumTextTables);
         QCOMPARE(server.Sql("SELECT MAX(LENGTH(prs_name)) FROM e2ehuge.dm_person").out,
                  QString::number(HugeLength));
     }
