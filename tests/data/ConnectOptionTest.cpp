@@ -5,15 +5,12 @@
 
 #include "data/EMyError.h"
 #include "data/TMyConnection.h"
+#include "tests/support/PeerSockets.h"
 #include "tests/support/TestDb.h"
 
 #include <QTest>
 
 #include <mysql.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdarg>
 
@@ -24,21 +21,15 @@ int refusedOption = -1;
 // A listener nobody should reach: a connection attempt would be left pending in its backlog.
 class Listener {
 public:
-    Listener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
+    Listener() : started(StartSockets()) { fd = started ? ListenOn("127.0.0.1", port) : -1; }
+    ~Listener() {
+        if (fd >= 0)
+            CloseSocket(fd);
+        if (started)
+            EndSockets();
     }
-    ~Listener() { close(fd); }
-    bool Reached() const {
-        pollfd pending{fd, POLLIN, 0};
-        return poll(&pending, 1, 0) > 0;
-    }
+    bool Reached() const { return WaitReadable({fd}, 0) != 0; }
+    bool started;
     int fd = -1;
     unsigned port = 0;
 };
