@@ -193,6 +193,10 @@ private slots:
         TestDb::CreateSchema(Schema);
         anna = TestDb::AddPerson(Schema, "Андреева Анна", "бухгалтер");
         form = NewForm(Schema);
+        // Under Wine a request cut off (Esc, closing) frees its thread only at the read
+        // time-out: Wine's shutdown() does not wake a wait on the socket in another thread.
+        if (UnderWine())
+            form->MyConnection1->ReadTimeout = 3;
     }
     void cleanup() {
         Resume();
@@ -425,6 +429,8 @@ private slots:
     // A server that speaks TLS 1.1 only, which this client's TLS refuses: the operator is told
     // that no protected connection could be made, and no plain connection is made instead.
     void tlsOnlyOld() {
+        if (UnderWine())
+            QSKIP(WineSchannelFaultsOnOldTls);
         const qint64 tlsPid = qEnvironmentVariableIntValue("ORVALIN_TEST_TLS_SERVER_PID");
         QVERIFY(tlsPid > 0);
         QVERIFY(EndServer(tlsPid, false));

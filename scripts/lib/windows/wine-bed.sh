@@ -2,10 +2,25 @@
 # wine-bed.sh DIR: beside one Windows test under Wine, does on Linux what the test asks of the
 # test run's servers and network (tests/support/win/ServerControl.cpp). A request is a file
 # DIR/N.req, one word a line; its exit status is written to DIR/N.done. Runs until killed.
+# wine-bed.sh --clean DIR...: stops the servers of every private pair left below each DIR and
+# removes it.
 set -uo pipefail
-bed=${1:?usage: wine-bed.sh DIR}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 support=$here/../../../tests/support
+if [[ ${1:-} == --clean ]]; then
+    shift
+    for bed in "$@"; do
+        for pair in "$bed"/pair-*/db "$bed"/*/pair-*/db; do
+            [[ -d $pair ]] || continue
+            # A stopped server would not end on SIGTERM.
+            for pid in "$pair"/*/server.pid; do kill -CONT "$(<"$pid")" 2>/dev/null; done
+            "$support/db-stop.sh" "$pair"
+        done
+        rm -rf "$bed"
+    done
+    exit 0
+fi
+bed=${1:?usage: wine-bed.sh DIR | --clean DIR...}
 
 # Only the test run's own servers are signalled.
 is_server() { [[ $1 =~ ^[0-9]+$ && $(cat "/proc/$1/comm" 2>/dev/null) == mariadbd ]]; }
@@ -59,7 +74,7 @@ shopt -s nullglob
 # A FIFO nobody writes: reading it with a time-out waits without starting a process.
 mkfifo "$bed/.tick"
 exec {tick}<>"$bed/.tick"
-while :; do
+while [[ -d $bed ]]; do
     for request in "$bed"/*.req; do
         mapfile -t words <"$request"
         rm -f "$request"

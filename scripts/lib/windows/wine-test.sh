@@ -12,22 +12,21 @@ shift
 export WINEQT_FORCE_STDERR_LOGGING=1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 log=$(mktemp)
-# Short: the servers of a test's private pair have their Unix sockets below it.
+# Below the suite's folder (wine-suite.sh stops what a test killed at its time-out left there),
+# and short: the servers of a test's private pair have their Unix sockets below it.
 export ORVALIN_WINE_BED
-ORVALIN_WINE_BED=$(mktemp -d /tmp/orvalin-bed.XXXXXX)
+ORVALIN_WINE_BED=$(mktemp -d "${ORVALIN_WINE_BEDS:-/tmp}/bed.XXXXXX")
 "$here/wine-bed.sh" "$ORVALIN_WINE_BED" &
 bed_pid=$!
-# However the test ended, none of the servers it started stays.
 end_bed() {
     kill "$bed_pid" 2>/dev/null
     wait "$bed_pid" 2>/dev/null
-    for pair in "$ORVALIN_WINE_BED"/pair-*/db; do
-        [[ -d $pair ]] && "$here/../../../tests/support/db-stop.sh" "$pair"
-    done
-    rm -rf "$ORVALIN_WINE_BED" "$log"
+    "$here/wine-bed.sh" --clean "$ORVALIN_WINE_BED"
+    rm -f "$log"
 }
 trap end_bed EXIT
-wine "$@" 2>&1 | tr -d '\r' | tee "$log"
+# Unbuffered, so that a test killed at its time-out still shows how far it came.
+wine "$@" 2>&1 | sed -u 's/\r//g' | tee "$log"
 status=${PIPESTATUS[0]}
 grep '^SKIP' "$log" >>"${ORVALIN_WINE_SKIPS:-/dev/null}" || true
 exit "$status"

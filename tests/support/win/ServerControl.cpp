@@ -14,11 +14,16 @@
 
 namespace {
 
+// A function of Wine's kernel32; nullptr outside Wine.
+template <typename Function> Function WineFunction(const char* name) {
+    // Through the generic function type: FARPROC's own does not match.
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+
 // Wine's own conversions between its DOS and Unix names of a file.
 QString UnixName(const QString& path) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto convert = reinterpret_cast<ToUnix>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    const auto convert = WineFunction<char*(CDECL*)(LPCWSTR)>("wine_get_unix_file_name");
     const std::wstring wide = path.toStdWString();
     char* unix = convert ? convert(wide.c_str()) : nullptr;
     if (!unix)
@@ -29,9 +34,7 @@ QString UnixName(const QString& path) {
 }
 
 QString DosName(const QString& unixPath) {
-    using ToDos = WCHAR*(CDECL*)(const char*);
-    const auto convert = reinterpret_cast<ToDos>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    const auto convert = WineFunction<WCHAR*(CDECL*)(const char*)>("wine_get_dos_file_name");
     WCHAR* dos = convert ? convert(unixPath.toUtf8().constData()) : nullptr;
     if (!dos)
         return {};
