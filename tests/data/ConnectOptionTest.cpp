@@ -5,7 +5,7 @@
 
 #include "data/EMyError.h"
 #include "data/TMyConnection.h"
-#include "tests/support/PeerSockets.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestDb.h"
 
 #include <QTest>
@@ -17,22 +17,6 @@
 namespace {
 
 int refusedOption = -1;
-
-// A listener nobody should reach: a connection attempt would be left pending in its backlog.
-class Listener {
-public:
-    Listener() : started(StartSockets()) { fd = started ? ListenOn("127.0.0.1", port) : -1; }
-    ~Listener() {
-        if (fd >= 0)
-            CloseSocket(fd);
-        if (started)
-            EndSockets();
-    }
-    bool Reached() const { return WaitReadable({fd}, 0) != 0; }
-    bool started;
-    int fd = -1;
-    unsigned port = 0;
-};
 
 } // namespace
 
@@ -84,11 +68,11 @@ private slots:
     void refusedOptionStopsAttempt() {
         QFETCH(int, option);
         QFETCH(bool, tlsRequired);
-        Listener listener;
-        QVERIFY(listener.port != 0);
+        SilentListener listener;
+        QVERIFY(listener.Port() != 0);
         TMyConnection connection;
         connection.Server = "127.0.0.1";
-        connection.Port = listener.port;
+        connection.Port = listener.Port();
         connection.Username = TestDb::User();
         connection.Password = TestDb::Password();
         connection.Tls =
@@ -113,10 +97,10 @@ private slots:
     // The stand-in hands the other options on: with none refused, the attempt reaches the
     // listener, which never answers; the short time-out ends it.
     void otherOptionsPassed() {
-        Listener listener;
+        SilentListener listener;
         TMyConnection connection;
         connection.Server = "127.0.0.1";
-        connection.Port = listener.port;
+        connection.Port = listener.Port();
         connection.ConnectionTimeout = 1;
         connection.Username = TestDb::User();
         connection.Password = TestDb::Password();
