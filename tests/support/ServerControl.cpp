@@ -1,6 +1,5 @@
 #include "tests/support/ServerControl.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

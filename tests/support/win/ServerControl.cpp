@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 // Under Wine the servers are Linux processes: each call is a request to the helper the harness
 // runs beside the test (scripts/lib/windows/wine-bed.sh), a file in its folder ORVALIN_WINE_BED.
