@@ -5,25 +5,16 @@
 # wine-bed.sh --clean DIR...: stops the servers of every private pair left below each DIR and
 # removes it.
 set -uo pipefail
+shopt -s nullglob
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 support=$here/../../../tests/support
-if [[ ${1:-} == --clean ]]; then
-    shift
-    for bed in "$@"; do
-        for pair in "$bed"/pair-*/db "$bed"/*/pair-*/db; do
-            [[ -d $pair ]] || continue
-            # A stopped server would not end on SIGTERM.
-            for pid in "$pair"/*/server.pid; do kill -CONT "$(<"$pid")" 2>/dev/null; done
-            "$support/db-stop.sh" "$pair"
-        done
-        rm -rf "$bed"
-    done
-    exit 0
-fi
-bed=${1:?usage: wine-bed.sh DIR | --clean DIR...}
+bed=${1:-}
 
-# Only the test run's own servers are signalled.
-is_server() { [[ $1 =~ ^[0-9]+$ && $(cat "/proc/$1/comm" 2>/dev/null) == mariadbd ]]; }
+# Only the test's own servers are signalled: a mariadbd whose files lie below the folder.
+is_server() {
+    [[ $1 =~ ^[0-9]+$ && $(cat "/proc/$1/comm" 2>/dev/null) == mariadbd ]] &&
+        grep -qa -- "=$bed/" "/proc/$1/cmdline" 2>/dev/null
+}
 # Every thread of the process stopped: kill returns before they all have.
 stopped() {
     local stat any=
@@ -70,7 +61,25 @@ serve() {
     esac
 }
 
-shopt -s nullglob
+if [[ ${1:-} == --clean ]]; then
+    shift
+    for bed in "$@"; do
+        bed=$(realpath -m "$bed")
+        for pair in "$bed"/pair-*/db "$bed"/*/pair-*/db; do
+            [[ -d $pair ]] || continue
+            # A stopped server would not end on SIGTERM.
+            for pid in "$pair"/*/server.pid; do
+                pid=$(<"$pid")
+                is_server "$pid" && kill -CONT "$pid"
+            done
+            "$support/db-stop.sh" "$pair"
+        done
+        rm -rf "$bed"
+    done
+    exit 0
+fi
+[[ -n $bed ]] || { echo "usage: wine-bed.sh DIR | --clean DIR..." >&2; exit 2; }
+bed=$(realpath "$bed")
 # A FIFO nobody writes: reading it with a time-out waits without starting a process.
 mkfifo "$bed/.tick"
 exec {tick}<>"$bed/.tick"
