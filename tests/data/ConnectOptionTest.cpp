@@ -5,43 +5,18 @@
 
 #include "data/EMyError.h"
 #include "data/TMyConnection.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestDb.h"
 
 #include <QTest>
 
 #include <mysql.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdarg>
 
 namespace {
 
 int refusedOption = -1;
-
-// A listener nobody should reach: a connection attempt would be left pending in its backlog.
-class Listener {
-public:
-    Listener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd); }
-    bool Reached() const {
-        pollfd pending{fd, POLLIN, 0};
-        return poll(&pending, 1, 0) > 0;
-    }
-    int fd = -1;
-    unsigned port = 0;
-};
 
 } // namespace
 
@@ -93,11 +68,11 @@ private slots:
     void refusedOptionStopsAttempt() {
         QFETCH(int, option);
         QFETCH(bool, tlsRequired);
-        Listener listener;
-        QVERIFY(listener.port != 0);
+        SilentListener listener;
+        QVERIFY(listener.Port() != 0);
         TMyConnection connection;
         connection.Server = "127.0.0.1";
-        connection.Port = listener.port;
+        connection.Port = listener.Port();
         connection.Username = TestDb::User();
         connection.Password = TestDb::Password();
         connection.Tls =
@@ -122,10 +97,10 @@ private slots:
     // The stand-in hands the other options on: with none refused, the attempt reaches the
     // listener, which never answers; the short time-out ends it.
     void otherOptionsPassed() {
-        Listener listener;
+        SilentListener listener;
         TMyConnection connection;
         connection.Server = "127.0.0.1";
-        connection.Port = listener.port;
+        connection.Port = listener.Port();
         connection.ConnectionTimeout = 1;
         connection.Username = TestDb::User();
         connection.Password = TestDb::Password();

@@ -6,15 +6,12 @@
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
 #include "tests/support/SilentListener.h"
-#include "tests/support/StoppedProcess.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -85,11 +82,10 @@ private slots:
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
 
-        QCOMPARE(kill(servers.pid, SIGSTOP), 0);
-        QTRY_VERIFY(Stopped(servers.pid));
+        QVERIFY(PauseServer(servers.pid));
         std::thread resume([pid = servers.pid] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
-            kill(pid, SIGCONT);
+            ResumeServer(pid);
         });
         auto join = qScopeGuard([&resume] { resume.join(); });
         QElapsedTimer clock;
@@ -141,9 +137,7 @@ private slots:
         Connect(*form);
         Pick(*form, anna);
         boxes.boxes.clear();
-        QCOMPARE(kill(servers.pid, SIGKILL), 0);
-        for (int i = 0; i < 200 && kill(servers.pid, 0) == 0; ++i)
-            QTest::qWait(25);
+        QVERIFY(EndServer(servers.pid, true));
 
         form->RzEdit3->setText("anna");
         form->RzEdit4->setText("pw");
@@ -182,7 +176,7 @@ private slots:
         VerifyRegistered(boxes, anna, "anna");
         boxes.boxes.clear();
 
-        QCOMPARE(kill(servers.pid, SIGKILL), 0);
+        QVERIFY(EndServer(servers.pid, true));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(form->close());

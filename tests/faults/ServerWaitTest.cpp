@@ -10,7 +10,7 @@
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
-#include "tests/support/StoppedProcess.h"
+#include "tests/support/TestSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,9 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -160,32 +158,16 @@ QStringList Row(int id) {
                                    .arg(id));
 }
 
-// Drops every packet to and from a port while it lives (nftables in the test run's network).
+// Drops every packet to and from a port while it lives.
 class DroppedPort {
 public:
-    explicit DroppedPort(unsigned port) : table(QString("orvalin_drop_%1").arg(getpid())) {
-        ok = Nft(QString("add table inet %1; "
-                         "add chain inet %1 output { type filter hook output priority 0; }; "
-                         "add rule inet %1 output tcp dport %2 drop; "
-                         "add rule inet %1 output tcp sport %2 drop")
-                     .arg(table)
-                     .arg(port));
-    }
+    explicit DroppedPort(unsigned port) : port(port), ok(DropPackets(port, true)) {}
     ~DroppedPort() {
         if (ok)
-            Nft("delete table inet " + table);
+            DropPackets(port, false);
     }
-    bool ok = false;
-
-private:
-    static bool Nft(const QString& commands) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start("nft", {commands});
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    }
-    QString table;
+    const unsigned port;
+    const bool ok;
 };
 
 } // namespace
@@ -198,11 +180,8 @@ class ServerWaitTest : public QObject {
     int anna = 0;
 
     // SIGCONT however the case ends: a stopped server would hold every later case up.
-    void Stop() {
-        QCOMPARE(kill(servers.pid, SIGSTOP), 0);
-        QTRY_VERIFY(Stopped(servers.pid));
-    }
-    void Resume() { kill(servers.pid, SIGCONT); }
+    void Stop() { QVERIFY(PauseServer(servers.pid)); }
+    void Resume() { ResumeServer(servers.pid); }
     // Stops the server once a deletion is confirmed, the check before it answered; every box
     // goes on to the handler returned, which the case puts back.
     MessageBoxHandler StopOnConfirmation() {
@@ -234,6 +213,10 @@ private slots:
         TestDb::CreateSchema(Schema);
         anna = TestDb::AddPerson(Schema, "Андреева Анна", "бухгалтер");
         form = NewForm(Schema);
+        // Under Wine a request cut off (Esc, closing) frees its thread only at the read
+        // time-out: Wine's shutdown() does not wake a wait on the socket in another thread.
+        if (UnderWine())
+            form->MyConnection1->ReadTimeout = 3;
     }
     void cleanup() {
         Resume();
@@ -504,6 +487,8 @@ private slots:
     }
     void droppedPackets() {
         QFETCH(bool, esc);
+        if (!esc && UnderWine())
+            QSKIP(WineHasNoMaxRt);
         form->MyConnection1->DeadPeerTimeout = 3;
         ConnectAndPickAnna();
         MessageBoxRecorder boxes;
@@ -530,12 +515,13 @@ private slots:
     // A server that speaks TLS 1.1 only, which this client's TLS refuses: the operator is told
     // that no protected connection could be made, and no plain connection is made instead.
     void tlsOnlyOld() {
-        const pid_t tlsPid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_TLS_SERVER_PID"));
+        if (UnderWine())
+            QSKIP(WineSchannelFaultsOnOldTls);
+        const qint64 tlsPid = qEnvironmentVariableIntValue("ORVALIN_TEST_TLS_SERVER_PID");
         QVERIFY(tlsPid > 0);
-        QCOMPARE(kill(tlsPid, SIGTERM), 0);
-        for (int i = 0; i < 400 && kill(tlsPid, 0) == 0; ++i)
-            QTest::qWait(25);
-        const QString tls = servers.dir + "/tls/";
+        QVERIFY(EndServer(tlsPid, false));
+        // The folder as the server sees it.
+        const QString tls = qEnvironmentVariable("ORVALIN_TEST_DIR") + "/tls/";
         QVERIFY(
             RestartServer(servers.dir, "tls", TestDb::TlsPort(),
                           {"--ssl-ca=" + tls + "ca.pem", "--ssl-cert=" + tls + "server-cert.pem",

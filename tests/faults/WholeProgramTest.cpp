@@ -4,7 +4,7 @@
 
 #include "ProgramDriver.h"
 #include "Server3306.h"
-#include "tests/support/StoppedProcess.h"
+#include "tests/support/ServerControl.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -15,8 +15,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 namespace {
 
@@ -121,9 +119,8 @@ private slots:
 
         const pid_t serverPid = server.Pid();
         QVERIFY(serverPid > 0);
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
-        QTRY_VERIFY(Stopped(serverPid));
+        auto resume = qScopeGuard([serverPid] { ResumeServer(serverPid); });
+        QVERIFY(PauseServer(serverPid));
         program.Click(*directory, DirectoryWindow::AddButton);
         QTest::qWait(300);
         // Bytes of the statement between the program and the stopped server: it is on its way.
@@ -132,7 +129,7 @@ private slots:
         QVERIFY(inFlight > 0);
         QVERIFY(program.Kill());
         resume.dismiss();
-        kill(serverPid, SIGCONT);
+        ResumeServer(serverPid);
 
         // Once the server has dealt with what reached it, the session is gone.
         for (int i = 0; i < 100; ++i) {
@@ -162,9 +159,8 @@ private slots:
 
         const pid_t serverPid = server.Pid();
         QVERIFY(serverPid > 0);
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
-        QTRY_VERIFY(Stopped(serverPid));
+        auto resume = qScopeGuard([serverPid] { ResumeServer(serverPid); });
+        QVERIFY(PauseServer(serverPid));
         program.Click(*main, MainWindow::RegisterButton);
         // The registration is on its way to the stopped server: the program waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(server.QueuedBytes() > 0, 10000);
@@ -173,7 +169,7 @@ private slots:
         QVERIFY(program.RequestClose(main->id));
         QCOMPARE(program.WaitForExit(), 0);
         qInfo("the program ended %lld ms after the close request", qlonglong(clock.elapsed()));
-        QVERIFY(kill(serverPid, 0) == 0);
+        QVERIFY(ServerAlive(serverPid));
     }
 
     // A refresh that the stopped server holds: the grid keeps showing the rows it had, pixel for

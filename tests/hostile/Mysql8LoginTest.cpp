@@ -7,7 +7,9 @@
 #include "data/TMyConnection.h"
 #include "data/TMyQuery.h"
 #include "tests/support/Mysql8Peer.h"
+#include "tests/support/PeerTls.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/TestSystem.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +100,12 @@ private slots:
         QFETCH(Policy, policy);
         QFETCH(int, error);
         QFETCH(Sent, sent);
+        if (tls && !PeerTls::Available())
+            QSKIP(PeerTlsMissing);
+        if (policy == Policy::Verified && UnderWine())
+            QSKIP(WineCannotVerifyTls);
+        if (sent == Sent::Sealed && UnderWine())
+            QSKIP(WineHasNoRsaOaep);
         const RsaKey serverKey;
         const RsaKey otherKey;
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "data/TMyQuery.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/Mysql8Peer.h"
+#include "tests/support/TestSystem.h"
 #include "tests/support/WirePeers.h"
 
 namespace {
@@ -160,6 +161,8 @@ private slots:
         QFETCH(bool, throughRelay);
         QFETCH(QString, caFile);
         QFETCH(int, error);
+        if (error == 0 && UnderWine())
+            QSKIP(WineCannotVerifyTls);
         std::unique_ptr<WireRelay> relay;
         if (throughRelay) {
             relay = std::make_unique<WireRelay>(TestDb::TlsPort(), false, "127.0.0.2");

@@ -1,15 +1,10 @@
 #include "tests/support/Mysql8Peer.h"
 
-#include "tests/support/TestDb.h"
+#include "tests/support/PeerSockets.h"
+#include "tests/support/PeerTls.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 
-#include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <array>
 #include <memory>
 
 namespace {
@@ -108,34 +103,20 @@ QByteArray AuthData(const QByteArray& answer) {
     return {};
 }
 
-struct SslDeleter {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-
 // The client's connection, in plain text or inside TLS once Secure() has run.
 class Channel {
 public:
     Channel(int fd, int stop, QByteArray& kept) : fd(fd), stop(stop), kept(kept) {}
 
     bool Secure() {
-        const QString dir = QFileInfo(TestDb::TlsCaFile()).absolutePath();
-        ctx.reset(SSL_CTX_new(TLS_server_method()));
-        if (!ctx ||
-            SSL_CTX_use_certificate_chain_file(ctx.get(), qPrintable(dir + "/server-cert.pem")) !=
-                1 ||
-            SSL_CTX_use_PrivateKey_file(ctx.get(), qPrintable(dir + "/server-key.pem"),
-                                        SSL_FILETYPE_PEM) != 1)
-            return false;
-        ssl.reset(SSL_new(ctx.get()));
-        SSL_set_fd(ssl.get(), fd);
-        return SSL_accept(ssl.get()) == 1;
+        tls = PeerTls::Accept(fd);
+        return tls != nullptr;
     }
 
     bool Write(const QByteArray& bytes) {
-        if (ssl)
-            return SSL_write(ssl.get(), bytes.constData(), int(bytes.size())) == bytes.size();
-        return send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        if (tls)
+            return tls->Write(bytes);
+        return SendSome(fd, bytes.constData(), bytes.size()) == bytes.size();
     }
 
     // One packet: payload and sequence number; false when the client closed first.
@@ -153,14 +134,13 @@ private:
         out.clear();
         char buffer[4096];
         while (out.size() < wanted) {
-            if (!ssl || SSL_pending(ssl.get()) == 0) {
-                std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{stop, POLLIN, 0}};
-                if (poll(fds.data(), fds.size(), -1) <= 0 || fds[1].revents)
+            if (!tls || !tls->Pending()) {
+                const unsigned ready = WaitReadable({fd, stop});
+                if (ready == 0 || (ready & 2))
                     return false;
             }
             const int room = int(qMin<qsizetype>(wanted - out.size(), sizeof buffer));
-            const int n =
-                ssl ? SSL_read(ssl.get(), buffer, room) : int(recv(fd, buffer, size_t(room), 0));
+            const int n = tls ? tls->Read(buffer, room) : int(ReceiveSome(fd, buffer, room));
             if (n <= 0)
                 return false;
             out.append(buffer, n);
@@ -172,8 +152,7 @@ private:
     int fd;
     int stop;
     QByteArray& kept;
-    std::unique_ptr<SSL_CTX, SslDeleter> ctx;
-    std::unique_ptr<SSL, SslDeleter> ssl;
+    std::unique_ptr<PeerTls> tls;
 };
 
 } // namespace

@@ -3,20 +3,11 @@
 // A private pair of servers (tests/support/db-start.sh) for a test that stops, kills or restarts
 // one of them; TestDb is pointed at it.
 
+#include "tests/support/ServerControl.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
-
-#include <sys/types.h>
-
-inline bool RunScript(const char* script, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(ORVALIN_SOURCE_DIR "/tests/support/") + script, args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Takes over the environment that db-start.sh wrote: TestDb then talks to these servers.
 inline bool UseServers(const QString& dir) {
@@ -37,25 +28,13 @@ inline bool UseServers(const QString& dir) {
 }
 
 // Starts the server of `dir`/`name` (plain or tls, stopped before) again on its port with the
-// options given; returns its new process id, 0 on failure. The start's ping goes without TLS:
-// the server may be given a TLS that the client tools refuse.
-inline pid_t RestartServer(const QString& dir, const QString& name, unsigned port,
-                           const QStringList& options = {}) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(
-        "bash",
-        QStringList{"-c",
-                    "source \"$0\" && "
-                    "mariadb-admin() { command mariadb-admin \"$1\" --skip-ssl \"${@:2}\"; } && "
-                    "mdb_start \"$1\" \"$2\" \"${@:3}\"",
-                    QStringLiteral(ORVALIN_SOURCE_DIR "/scripts/lib/mariadb-server.sh"),
-                    dir + "/" + name, QString::number(port)} +
-            options);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+// options given; returns its new process id, 0 on failure.
+inline qint64 RestartServer(const QString& dir, const QString& name, unsigned port,
+                            const QStringList& options = {}) {
+    if (!RestartServerIn(dir, name, port, options))
         return 0;
     QFile pid(dir + "/" + name + "/server.pid");
-    return pid.open(QIODevice::ReadOnly) ? pid_t(pid.readAll().trimmed().toInt()) : 0;
+    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
 }
 
 // The private pair of one test: Start (from initTestCase) starts it and points TestDb at it; it is
@@ -71,20 +50,20 @@ public:
         if (!scratch.isValid())
             return false;
         dir = scratch.filePath("db");
-        if (!RunScript("db-start.sh", {dir}) || !UseServers(dir))
+        if (!StartServers(dir) || !UseServers(dir))
             return false;
-        pid = pid_t(qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID"));
+        pid = qEnvironmentVariableIntValue("ORVALIN_TEST_SERVER_PID");
         return pid > 0;
     }
     void Stop() {
         if (!dir.isEmpty())
-            RunScript("db-stop.sh", {dir});
+            StopServers(dir);
         dir.clear();
     }
 
-    QString dir;   // the pair's folder (db-start.sh)
-    pid_t pid = 0; // the plain server's process, as long as it runs
+    QString dir;    // the pair's folder (db-start.sh)
+    qint64 pid = 0; // the plain server's process, as long as it runs
 
 private:
-    QTemporaryDir scratch;
+    QTemporaryDir scratch{ScratchParent() + "/pair-XXXXXX"};
 };

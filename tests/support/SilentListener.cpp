@@ -1,23 +1,19 @@
 #include "tests/support/SilentListener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/PeerSockets.h"
 
-SilentListener::SilentListener() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return;
-    port = ntohs(address.sin_port);
+SilentListener::SilentListener() : socketsStarted(StartSockets()) {
+    if (socketsStarted)
+        fd = ListenOn("127.0.0.1", port);
 }
 
 SilentListener::~SilentListener() {
     if (fd >= 0)
-        close(fd);
+        CloseSocket(fd);
+    if (socketsStarted)
+        EndSockets();
+}
+
+bool SilentListener::Reached() const {
+    return fd >= 0 && WaitReadable({fd}, 0) != 0;
 }

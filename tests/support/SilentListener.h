@@ -11,8 +11,11 @@ public:
 
     // 0 when no listener could be set up.
     unsigned Port() const { return port; }
+    // True when a connection waits in the listener's backlog.
+    bool Reached() const;
 
 private:
+    bool socketsStarted;
     int fd = -1;
     unsigned port = 0;
 };

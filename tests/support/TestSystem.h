@@ -24,6 +24,14 @@ inline constexpr char WineDrawsAnotherFace[] =
 // Wine 8's BCryptEncrypt has no RSA-OAEP (BCRYPT_PAD_OAEP: "not implemented").
 inline constexpr char WineHasNoRsaOaep[] =
     "Wine 8's BCryptEncrypt does not implement BCRYPT_PAD_OAEP: needs a real Windows";
+// Wine 8 refuses TCP_MAXRT (WSAENOPROTOOPT): nothing bounds how long unacknowledged data waits.
+inline constexpr char WineHasNoMaxRt[] =
+    "Wine 8 refuses TCP_MAXRT, so nothing bounds unacknowledged data: needs a real Windows";
+// Wine 8's Schannel faults (an access violation in QueryContextAttributesW) after refusing a
+// server that offers TLS 1.1 only.
+inline constexpr char WineSchannelFaultsOnOldTls[] =
+    "Wine 8's Schannel crashes in QueryContextAttributesW after refusing a TLS 1.1 server: needs "
+    "a real Windows";
 // Wine keeps no owner or access list of a file apart from its Unix mode.
 inline constexpr char WineKeepsNoFileAcl[] =
     "Wine keeps no owner or access list of a file, so none can be made the administrators'";

@@ -1,12 +1,6 @@
 #include "tests/support/WirePeers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <array>
+#include "tests/support/PeerSockets.h"
 
 namespace {
 
@@ -15,8 +9,7 @@ constexpr unsigned ClientSsl = 0x0800; // CLIENT_SSL in the greeting's lower cap
 bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n =
-            send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        const qint64 n = SendSome(fd, bytes.constData() + done, bytes.size() - done);
         if (n <= 0)
             return false;
         done += n;
@@ -58,25 +51,21 @@ QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
     return packet + payload;
 }
 
-WirePeer::WirePeer(const char* address) {
-    if (pipe(stopPipe) != 0)
+WirePeer::WirePeer(const char* address) : socketsStarted(StartSockets()) {
+    if (!socketsStarted || !OpenStopChannel(stopPipe))
         return;
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &where.sin_addr);
-    socklen_t size = sizeof where;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where), size) != 0 ||
-        listen(listener, 4) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) != 0)
-        return;
-    port = ntohs(where.sin_port);
+    unsigned at = 0;
+    listener = ListenOn(address, at);
+    if (listener >= 0)
+        port = at;
 }
 
 WirePeer::~WirePeer() {
     for (int fd : {listener, stopPipe[0], stopPipe[1]})
         if (fd >= 0)
-            close(fd);
+            CloseSocket(fd);
+    if (socketsStarted)
+        EndSockets();
 }
 
 void WirePeer::Start() {
@@ -88,8 +77,7 @@ void WirePeer::Start() {
 void WirePeer::Stop() {
     if (!thread.joinable())
         return;
-    const char stop = 1;
-    [[maybe_unused]] const ssize_t n = write(stopPipe[1], &stop, 1);
+    RingStop(stopPipe[1]);
     thread.join();
 }
 
@@ -101,24 +89,22 @@ QByteArray WirePeer::Received() {
 
 void WirePeer::Run() {
     do {
-        std::array<pollfd, 2> fds{pollfd{listener, POLLIN, 0}, pollfd{stopPipe[0], POLLIN, 0}};
-        if (poll(fds.data(), fds.size(), -1) <= 0 || !(fds[0].revents & POLLIN))
+        if (!(WaitReadable({listener, stopPipe[0]}) & 1))
             return;
-        const int client = accept(listener, nullptr, nullptr);
+        const int client = AcceptOne(listener);
         if (client < 0)
             return;
         Serve(client);
-        close(client);
+        CloseSocket(client);
     } while (serveMany);
 }
 
 void WirePeer::DrainClient(int client) {
-    std::array<pollfd, 2> fds{pollfd{client, POLLIN, 0}, pollfd{stopPipe[0], POLLIN, 0}};
     char buffer[4096];
-    while (poll(fds.data(), fds.size(), -1) > 0) {
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+    for (unsigned ready; (ready = WaitReadable({client, stopPipe[0]})) != 0;) {
+        if (!(ready & 1))
             continue;
-        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        const qint64 n = ReceiveSome(client, buffer, sizeof buffer);
         if (n <= 0)
             return;
         received.append(buffer, n);
@@ -127,15 +113,14 @@ void WirePeer::DrainClient(int client) {
 
 bool WirePeer::ReadPacket(int fd, QByteArray& packet, bool fromClient) {
     packet.clear();
-    std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{stopPipe[0], POLLIN, 0}};
     qsizetype wanted = 4;
     char buffer[4096];
     while (packet.size() < wanted) {
-        if (poll(fds.data(), fds.size(), -1) <= 0 || fds[1].revents)
+        const unsigned ready = WaitReadable({fd, stopPipe[0]});
+        if (ready == 0 || (ready & 2))
             return false;
-        const ssize_t n =
-            recv(fd, buffer,
-                 size_t(qMin<qsizetype>(wanted - packet.size(), qsizetype(sizeof buffer))), 0);
+        const qint64 n =
+            ReceiveSome(fd, buffer, qMin<qsizetype>(wanted - packet.size(), sizeof buffer));
         if (n <= 0)
             return false;
         packet.append(buffer, n);
@@ -295,31 +280,23 @@ WireRelay::~WireRelay() {
 }
 
 void WireRelay::Serve(int client) {
-    const int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(quint16(upstreamPort));
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int server = ConnectLoopback(upstreamPort);
     QByteArray greeting;
-    if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-        !ReadPacket(server, greeting, false)) {
+    if (server < 0 || !ReadPacket(server, greeting, false)) {
         if (server >= 0)
-            close(server);
+            CloseSocket(server);
         return;
     }
     const qsizetype at = CapabilityOffset(greeting.mid(4));
     if (stripTls && at >= 0 && 4 + at < greeting.size())
         greeting[4 + at + 1] = char(quint8(greeting[4 + at + 1]) & ~(ClientSsl >> 8));
     if (WriteAll(client, greeting)) {
-        std::array<pollfd, 3> fds{pollfd{client, POLLIN, 0}, pollfd{server, POLLIN, 0},
-                                  pollfd{stopPipe[0], POLLIN, 0}};
         char buffer[16384];
-        while (poll(fds.data(), fds.size(), -1) > 0 && !fds[2].revents) {
-            const bool fromClient = fds[0].revents != 0;
+        for (unsigned ready;
+             (ready = WaitReadable({client, server, stopPipe[0]})) != 0 && !(ready & 4);) {
+            const bool fromClient = ready & 1;
             const int from = fromClient ? client : server;
-            if (!fds[0].revents && !fds[1].revents)
-                continue;
-            const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+            const qint64 n = ReceiveSome(from, buffer, sizeof buffer);
             if (n <= 0)
                 break;
             if (fromClient)
@@ -328,5 +305,5 @@ void WireRelay::Serve(int client) {
                 break;
         }
     }
-    close(server);
+    CloseSocket(server);
 }

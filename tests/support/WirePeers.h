@@ -45,6 +45,7 @@ protected:
 private:
     void Run();
 
+    bool socketsStarted;
     int listener = -1;
     unsigned port = 0;
     std::thread thread;

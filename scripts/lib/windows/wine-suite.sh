@@ -17,7 +17,11 @@ win_wine_prefix "$build/wine-prefix"
 # a test's pipe they held would never close.
 wineserver -p >/dev/null 2>&1
 wineboot >/dev/null 2>&1 </dev/null
-trap 'wineserver -k 2>/dev/null; win_xvfb_stop' EXIT
+# The folders of the tests' helpers (wine-bed.sh), cleaned at the end of what a test killed at its
+# time-out left.
+export ORVALIN_WINE_BEDS
+ORVALIN_WINE_BEDS=$(mktemp -d /tmp/orvalin-beds.XXXXXX)
+trap 'wineserver -k 2>/dev/null; win_xvfb_stop; "$win_root/scripts/lib/windows/wine-bed.sh" --clean "$ORVALIN_WINE_BEDS"' EXIT
 export ORVALIN_WINE_SKIPS=$build/wine-skips.txt
 : >"$ORVALIN_WINE_SKIPS"
 

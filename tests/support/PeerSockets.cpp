@@ -1,0 +1,83 @@
+#include "tests/support/PeerSockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+bool StartSockets() {
+    return true;
+}
+
+void EndSockets() {}
+
+int ListenOn(const char* address, unsigned& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &where.sin_addr);
+    socklen_t size = sizeof where;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where), size) != 0 ||
+        listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) != 0) {
+        if (listener >= 0)
+            close(listener);
+        return -1;
+    }
+    port = ntohs(where.sin_port);
+    return listener;
+}
+
+int AcceptOne(int listener) {
+    return accept(listener, nullptr, nullptr);
+}
+
+int ConnectLoopback(unsigned port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(quint16(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+qint64 SendSome(int fd, const char* data, qint64 size) {
+    return send(fd, data, size_t(size), MSG_NOSIGNAL);
+}
+
+qint64 ReceiveSome(int fd, char* buffer, qint64 size) {
+    return recv(fd, buffer, size_t(size), 0);
+}
+
+void CloseSocket(int fd) {
+    close(fd);
+}
+
+bool OpenStopChannel(int ends[2]) {
+    return pipe(ends) == 0;
+}
+
+void RingStop(int writeEnd) {
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t n = write(writeEnd, &stop, 1);
+}
+
+unsigned WaitReadable(std::initializer_list<int> fds, int timeoutMs) {
+    std::vector<pollfd> polled;
+    for (int fd : fds)
+        polled.push_back(pollfd{fd, POLLIN, 0});
+    if (poll(polled.data(), polled.size(), timeoutMs) <= 0)
+        return 0;
+    unsigned ready = 0;
+    for (size_t i = 0; i < polled.size(); ++i)
+        if (polled[i].revents)
+            ready |= 1u << i;
+    return ready;
+}
