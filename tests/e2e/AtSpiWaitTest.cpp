@@ -8,12 +8,11 @@
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
 #include "Server3306.h"
-#include "tests/support/StoppedProcess.h"
+#include "tests/support/ServerControl.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QTest>
-
-#include <csignal>
 
 namespace {
 
@@ -72,9 +71,8 @@ private slots:
         const int updates = Updates(server);
         const pid_t serverPid = server.Pid();
         QVERIFY(serverPid > 0);
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
-        QTRY_VERIFY(Stopped(serverPid));
+        auto resume = qScopeGuard([serverPid] { ResumeServer(serverPid); });
+        QVERIFY(PauseServer(serverPid));
         program.Click(*main, RegisterButton);
         QTRY_VERIFY_WITH_TIMEOUT(Server3306::QueuedBytes() > 0, 10000);
 
@@ -92,7 +90,7 @@ private slots:
         QCOMPARE(program.Windows(Title).size(), 1);
 
         resume.dismiss();
-        QCOMPARE(kill(serverPid, SIGCONT), 0);
+        QVERIFY(ResumeServer(serverPid));
         QVERIFY2(program.WaitForWindows(Title, 2), "the registration was not reported");
         QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), Shows(nodes, Registered)), 10000);
         program.AnswerBox(Title, main->id);

@@ -204,9 +204,8 @@ private slots:
                  0);
         const pid_t serverPid = server.Pid();
         QVERIFY(serverPid > 0);
-        QCOMPARE(kill(serverPid, SIGSTOP), 0);
-        auto resume = qScopeGuard([serverPid] { kill(serverPid, SIGCONT); });
-        QTRY_VERIFY(Stopped(serverPid));
+        auto resume = qScopeGuard([serverPid] { ResumeServer(serverPid); });
+        QVERIFY(PauseServer(serverPid));
         program.AnswerBox(refused);
         QTRY_VERIFY_WITH_TIMEOUT(server.QueuedBytes() > 0, 10000);
         // Once the box's place on the grid is painted again, and still past the notice's second.
@@ -216,7 +215,7 @@ private slots:
                  "the grid changed while the refresh waited");
 
         resume.dismiss();
-        kill(serverPid, SIGCONT);
+        ResumeServer(serverPid);
         QTRY_VERIFY_WITH_TIMEOUT(GridPixels(program, *directory) != before, 10000);
         const QImage after = SettledGrid(program, *directory);
         // Андреева heads the list; every old row stands one row (17 pixels) lower, unchanged.
