@@ -141,7 +141,10 @@ void WaitQuiet(ScreenWatch& watch, int limitMs) {
         const auto since = ScreenClock::now() - std::max(watch.LastDamage(), start);
         if (Ms(since) >= SettleMs)
             return;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A look every 5 ms, the loop asleep between them.
+        QEventLoop pause;
+        QTimer::singleShot(5, &pause, &QEventLoop::quit);
+        pause.exec();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
