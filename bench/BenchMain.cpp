@@ -280,7 +280,7 @@ void MeasureRegister(Bench& bench, TForm1& form, BareClient& client) {
     });
 }
 
-// Longer passwords only while the shorter took under ten seconds.
+// Longer passwords only while the shorter ones' runs took under 50 s in all.
 void MeasurePassword(Bench& bench, TForm1& form) {
     for (int length : {10'000, 100'000, 1'000'000}) {
         form.RzEdit5->setText(QString::number(length));
@@ -319,12 +319,11 @@ void MeasureDirectoryOpen(Bench& bench, TForm1& form, BareClient& client) {
 void MeasureScrolling(Bench& bench, TForm5& directory) {
     TDBGridEh* grid = directory.DBGridEh1;
     QScrollBar* bar = grid->verticalScrollBar();
-    int from = 0;
+    int from = 0, run = 0;
     bench.Measure({
         .name = QStringLiteral("scroll one page (click in the scroll bar)"),
         .prepare =
             [&] {
-                static int run = 0;
                 bar->setValue(run++ % 2 ? bar->maximum() / 2 : 0);
                 from = bar->value();
                 WaitQuiet(bench.screen);

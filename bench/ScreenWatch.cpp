@@ -5,7 +5,6 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
-#include <pthread.h>
 #include <time.h>
 
 // One connection per thread: Xlib is then used without its locks.
