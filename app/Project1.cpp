@@ -1,6 +1,7 @@
 #include "platform/DesktopFont.h"
 #include "platform/FailureHandler.h"
 #include "platform/FixedWindows.h"
+#include "platform/FreeMemory.h"
 #include "platform/ProcessHardening.h"
 #include "platform/QtTranslations.h"
 #include "platform/TApplication.h"
@@ -11,6 +12,7 @@
 
 int main(int, char** argv) {
     MakeProcessUndumpable();
+    KeepLargeBlocksApart();
     // The program reads no command line: Qt gets the program name only, so no option of its own
     // (-style, -reverse, ...) can change the program either.
     int qtArgc = 1;

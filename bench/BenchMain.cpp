@@ -1,10 +1,12 @@
-// Measures the program's actions on its real windows (offscreen platform) against a private
-// MariaDB server filled with N employees, each read compared with the same statements through bare
-// Connector/C in the same process. One process per N: scripts/bench runs it for every size.
+// Measures the program's actions as the screen shows them: a click sent through XTest on a real
+// X server (Xvfb), timed to the screen's last change (XDamage), against a private MariaDB server
+// filled with N employees; every run is followed by the same statements through bare Connector/C
+// in the same process. One process per N and form: scripts/bench runs it for every one.
 #include "bench/BareClient.h"
 #include "bench/BenchSetup.h"
 #include "bench/Harness.h"
 #include "bench/PersonFill.h"
+#include "bench/ScreenWatch.h"
 #include "bench/StatementCounter.h"
 #include "bench/WindowDriver.h"
 
@@ -13,12 +15,16 @@
 #include "directory/DBGridEh.h"
 #include "directory/Sotrudnik.h"
 #include "directory/TLabeledEdit.h"
+#include "platform/FreeMemory.h"
 #include "platform/TRzButton.h"
 #include "platform/TRzComboBox.h"
 #include "platform/TRzEdit.h"
+#include "platform/TRzLabel.h"
 #include "registration/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -29,15 +35,20 @@
 
 namespace {
 
-// One action as the bench runs it. Everything but `action` and `floor` is untimed.
+QPoint Middle(QWidget* widget) {
+    return widget->rect().center();
+}
+
+// One action as the bench runs it: `click` clicks on the screen and waits for it to settle;
+// everything but the click and the floor is untimed.
 struct Action {
     QString name{};
-    std::function<void()> prepare{};       // before each run of the action
-    std::function<void()> action{};        // the operator's press
-    std::function<double()> timedAction{}; // instead of action: times itself, in milliseconds
-    std::function<void()> floorPrepare{};  // before each run of the floor
-    std::function<void()> floor{};         // the same statements bare; empty: no floor
-    QString expected{};                    // the statements the action should send, by kind
+    std::function<void()> prepare{};      // before each run of the action
+    std::function<OnScreen()> click{};    // the operator's press, to the settled screen
+    std::function<void()> floorPrepare{}; // before each run of the floor
+    std::function<void()> floor{};        // the same statements bare; empty: no floor
+    QString expected{};                   // the statements the action should send, by kind
+    int reps = 0;                         // 0: the setup's
 };
 
 struct Bench {
@@ -45,6 +56,7 @@ struct Bench {
     BareClient& admin;
     StatementCounter& counter;
     BoxAnswerer& boxes;
+    ScreenWatch& screen;
     Report report;
 
     QByteArray Table() const { return PersonTable::TableReference(setup.schema).toUtf8(); }
@@ -54,20 +66,20 @@ struct Bench {
         return BareClient::Tcp(setup.host, setup.port, setup.user, setup.password);
     }
 
-    // Runs the action setup.reps times, the first run counted on the server, each run followed
+    // Runs the action its reps times, the first run counted on the server, each run followed
     // by one run of its floor.
     void Measure(const Action& a) {
         std::vector<double> spent, floors, ratios, cpu, floorCpu;
         StatementCounter::Count count;
         QStringList notes;
-        for (int i = 0; i < setup.reps; ++i) {
+        for (int i = 0; i < (a.reps ? a.reps : setup.reps); ++i) {
             if (a.prepare)
                 a.prepare();
             if (i == 0)
                 counter.Start();
-            const double cpuBefore = ProcessCpuMs();
-            spent.push_back(a.timedAction ? a.timedAction() : TimeMs(a.action));
-            cpu.push_back(ProcessCpuMs() - cpuBefore);
+            const OnScreen run = a.click();
+            spent.push_back(run.ms);
+            cpu.push_back(run.cpuMs);
             if (i == 0)
                 count = counter.Stop();
             for (const QString& error : boxes.TakeErrors())
@@ -76,9 +88,9 @@ struct Bench {
             if (a.floorPrepare)
                 a.floorPrepare();
             if (a.floor) {
-                const double floorCpuBefore = ProcessCpuMs();
+                const double floorCpuBefore = ProcessCpuMs() - screen.WatcherCpuMs();
                 floors.push_back(TimeMs(a.floor));
-                floorCpu.push_back(ProcessCpuMs() - floorCpuBefore);
+                floorCpu.push_back(ProcessCpuMs() - screen.WatcherCpuMs() - floorCpuBefore);
                 ratios.push_back(spent.back() / floors.back());
             }
         }
@@ -99,10 +111,11 @@ struct Bench {
                          .arg(f.q1, 0, 'f', 1)
                          .arg(f.q3, 0, 'f', 1);
         }
-        if (count.breakdown != a.expected)
+        if (!a.expected.isNull() && count.breakdown != a.expected)
             notes << QStringLiteral("expected %1").arg(a.expected);
         report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
-                    static_cast<int>(count.questions), count.breakdown, notes.join("; "),
+                    a.expected.isNull() ? -1 : static_cast<int>(count.questions),
+                    a.expected.isNull() ? QString() : count.breakdown, notes.join("; "),
                     {Summarize(cpu).median, a.floor ? Summarize(floorCpu).median : -1});
     }
 
@@ -113,9 +126,31 @@ struct Bench {
     }
 };
 
-// The program's footprint before connecting, with the picker filled, with the directory open,
-// after an addition and a deletion there (each with its refresh), and after the directory closed.
-// The peak (VmHWM) is the process's highest so far.
+TForm5* OpenDirectory() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* directory = qobject_cast<TForm5*>(window); directory && directory->isVisible())
+            return directory;
+    return nullptr;
+}
+
+// Opens the directory by a click on "+", runs `whileOpen` in it once it is shown, and closes it.
+OnScreen ClickPlus(Bench& bench, TForm1& form, const std::function<void(TForm5&)>& whileOpen) {
+    return ClickUntilSettled(
+        bench.screen, form.RzButton4, Middle(form.RzButton4),
+        [] {
+            TForm5* directory = OpenDirectory();
+            return directory && directory->DBGridEh1->DataSource()->rowCount() > 0;
+        },
+        [&] {
+            TForm5* directory = OpenDirectory();
+            whileOpen(*directory);
+            directory->close();
+        });
+}
+
+// The footprint along the operator's round: the picker opened, the directory opened, an addition
+// and a deletion there (each with its refresh), the directory closed, and the picker and the
+// directory once more. VmHWM is the process's highest so far.
 void MeasureMemory(Bench& bench) {
     const auto memory = [&](const QString& when) {
         bench.report.Memory(QStringLiteral("rss_") + when + QStringLiteral("_mib"),
@@ -128,6 +163,14 @@ void MeasureMemory(Bench& bench) {
     form->RzButton2->click();
     Settle();
     memory(QStringLiteral("connected"));
+    const auto picker = [&](const QString& when) {
+        form->RzComboBox1->showPopup();
+        Settle();
+        form->RzComboBox1->hidePopup();
+        Settle();
+        memory(when);
+    };
+    picker(QStringLiteral("picker"));
     PressPlusUntilPainted(*form, [&](TForm5& directory) {
         memory(QStringLiteral("directory_open"));
         directory.LabeledEdit1->setText(AddedName(0));
@@ -141,6 +184,9 @@ void MeasureMemory(Bench& bench) {
         memory(QStringLiteral("deleted"));
     });
     memory(QStringLiteral("directory_closed"));
+    picker(QStringLiteral("picker_again"));
+    PressPlusUntilPainted(*form, [&](TForm5&) { memory(QStringLiteral("directory_again")); });
+    memory(QStringLiteral("closed_again"));
     for (const QString& error : bench.boxes.TakeErrors())
         std::fprintf(stderr, "orvalin_bench: error box while measuring memory: %s\n",
                      error.toUtf8().constData());
@@ -155,18 +201,36 @@ void MeasureRawText(Bench& bench, BareClient& client) {
     bench.report.Memory(QStringLiteral("rows_listed"), static_cast<double>(directory.rows));
 }
 
+// What the harness itself costs: a click on a label, which does nothing.
+void MeasureIdleClick(Bench& bench, TForm1& form) {
+    bench.Measure({
+        .name = QStringLiteral("click on a label (nothing to do: the harness's own cost)"),
+        .click =
+            [&] {
+                return ClickUntilSettled(bench.screen, form.RzLabel1, {2, 2}, [] { return true; });
+            },
+    });
+}
+
 // Each run on a fresh main window; the last one stays connected for the other actions.
 std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
     std::unique_ptr<TForm1> form;
     bench.Measure({
-        .name = QStringLiteral("connect (press to filled picker)"),
+        .name = QStringLiteral("connect (click to drawn picker)"),
         .prepare =
             [&] {
                 form.reset();
                 Settle();
                 form = NewMainWindow(bench.setup);
+                WaitQuiet(bench.screen);
             },
-        .action = [&] { form->RzButton2->click(); },
+        .click =
+            [&] {
+                return ClickUntilSettled(
+                    bench.screen, form->RzButton2, Middle(form->RzButton2), [&] {
+                        return !form->RzButton2->isEnabled() && form->RzComboBox1->count() > 0;
+                    });
+            },
         .floor =
             [&] {
                 BareClient client = bench.Operator();
@@ -179,12 +243,14 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
 }
 
 void MeasurePicker(Bench& bench, TForm1& form, BareClient& client) {
+    TRzComboBox* combo = form.RzComboBox1;
     bench.Measure({
-        .name = QStringLiteral("picker refill (open list)"),
-        .action =
+        .name = QStringLiteral("picker opening (click to drawn list)"),
+        .click =
             [&] {
-                form.RzComboBox1->showPopup();
-                form.RzComboBox1->hidePopup();
+                return ClickUntilSettled(
+                    bench.screen, combo, Middle(combo), [&] { return combo->view()->isVisible(); },
+                    [&] { combo->hidePopup(); });
             },
         .floor = [&] { client.ReadAll(bench.PickerSql()); },
         .expected = QStringLiteral("select 1"),
@@ -200,78 +266,79 @@ void MeasureRegister(Bench& bench, TForm1& form, BareClient& client) {
                               " SET prs_login = 'bench_login', prs_password = MD5('Secret12'), "
                               "prs_reg = 1 WHERE prs_id = " +
                               QByteArray::number(id);
+    int shown = 0;
     bench.Measure({
         .name = QStringLiteral("register one"),
-        .action = [&] { form.RzButton1->click(); },
+        .prepare = [&] { shown = bench.boxes.Shown(); },
+        .click =
+            [&] {
+                return ClickUntilSettled(bench.screen, form.RzButton1, Middle(form.RzButton1),
+                                         [&] { return bench.boxes.Shown() > shown; });
+            },
         .floor = [&] { client.Exec(update); },
         .expected = QStringLiteral("update 1"),
     });
 }
 
-// Longer passwords only while the shorter took under ten seconds.
+// Longer passwords only while the shorter ones' runs took under 50 s in all.
 void MeasurePassword(Bench& bench, TForm1& form) {
     for (int length : {10'000, 100'000, 1'000'000}) {
         form.RzEdit5->setText(QString::number(length));
-        std::vector<double> spent;
-        for (int i = 0; i < std::min(bench.setup.reps, 5); ++i) {
-            spent.push_back(TimeMs([&] { form.RzButton3->click(); }));
-            if (spent.back() > 10'000)
-                break;
-        }
-        const Stats stats = Summarize(spent);
-        QString note;
-        if (form.RzEdit4->text().size() != length)
-            note = QStringLiteral("box holds %1 letters").arg(form.RzEdit4->text().size());
-        bench.report.Time(QStringLiteral("password of %1 letters").arg(length), stats, -1, -1, {},
-                          note);
-        if (stats.median > 10'000)
+        QElapsedTimer took;
+        took.start();
+        bench.Measure({
+            .name = QStringLiteral("password of %1 letters").arg(length),
+            .prepare =
+                [&] {
+                    form.RzEdit4->clear();
+                    WaitQuiet(bench.screen);
+                },
+            .click =
+                [&] {
+                    return ClickUntilSettled(bench.screen, form.RzButton3, Middle(form.RzButton3),
+                                             [&] { return form.RzEdit4->text().size() == length; });
+                },
+            .reps = std::min(bench.setup.reps, 5),
+        });
+        if (took.elapsed() > 50'000)
             break;
     }
 }
 
 void MeasureDirectoryOpen(Bench& bench, TForm1& form, BareClient& client) {
     bench.Measure({
-        .name = QStringLiteral("directory open (press to painted grid)"),
-        .timedAction = [&] { return PressPlusUntilPainted(form, [](TForm5&) {}); },
+        .name = QStringLiteral("directory opening (click to drawn grid)"),
+        .click = [&] { return ClickPlus(bench, form, [](TForm5&) {}); },
         .floor = [&] { client.ReadAll(bench.DirectorySql()); },
         .expected = QStringLiteral("select 1"),
     });
 }
 
-// Paint cost per screen: page down, repaint at once, time each page. Beyond scrollPages pages,
-// three runs are painted: from the top, from the middle and down to the bottom.
+// A click in the scroll bar's trough below its handle: one page down. The runs start at the top
+// and at the middle in turn, so a million rows are scrolled where they are deepest too.
 void MeasureScrolling(Bench& bench, TForm5& directory) {
     TDBGridEh* grid = directory.DBGridEh1;
     QScrollBar* bar = grid->verticalScrollBar();
-    const int page = std::max(1, bar->pageStep());
-    const int pages = bar->maximum() / page + 1;
-    const int run = bench.setup.scrollPages / 3;
-    std::vector<int> starts = {0};
-    if (pages > bench.setup.scrollPages)
-        starts = {0, bar->maximum() / 2, std::max(0, bar->maximum() - run * page)};
-    std::vector<double> spent;
-    for (int start : starts) {
-        bar->setValue(start);
-        grid->viewport()->repaint();
-        const int count = starts.size() == 1 ? pages : run;
-        for (int i = 0; i < count && bar->value() < bar->maximum(); ++i)
-            spent.push_back(TimeMs([&] {
-                bar->setValue(bar->value() + page);
-                grid->viewport()->repaint();
-            }));
-    }
+    int from = 0, run = 0;
+    bench.Measure({
+        .name = QStringLiteral("scroll one page (click in the scroll bar)"),
+        .prepare =
+            [&] {
+                bar->setValue(run++ % 2 ? bar->maximum() / 2 : 0);
+                from = bar->value();
+                WaitQuiet(bench.screen);
+            },
+        .click =
+            [&] {
+                return ClickUntilSettled(bench.screen, bar, {bar->width() / 2, bar->height() - 24},
+                                         [&] { return bar->value() != from; });
+            },
+    });
     bar->setValue(0);
-    const Stats stats = Summarize(spent);
-    bench.report.Time(QStringLiteral("scroll one screen (per page)"), stats, -1, -1, {},
-                      QStringLiteral("%1 rows a page, %2 of %3 pages painted, p90 %4 ms")
-                          .arg(page)
-                          .arg(stats.runs)
-                          .arg(pages)
-                          .arg(stats.p90, 0, 'f', 3));
 }
 
-// Adds setup.reps employees through the window, then deletes them again; each floor does the
-// same statements bare, on rows of its own.
+// Adds employees through the window, then deletes them again; each floor does the same
+// statements bare, on rows of its own.
 void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
     TDBGridEh* grid = directory.DBGridEh1;
     TMyDataSource* source = grid->DataSource();
@@ -280,11 +347,25 @@ void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
     const QByteArray listing = bench.DirectorySql();
     const QByteArray table = bench.Table();
     int serial = 0;
+    // An action's refresh has ended when the grid's model was reset and holds rows again.
+    int resets = 0, resetsBefore = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(source, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const auto refreshed = [&] { return resets > resetsBefore && source->rowCount() > 0; };
     directory.LabeledEdit2->setText(QStringLiteral("Тестировщик"));
     bench.Measure({
         .name = QStringLiteral("add one (insert, refresh)"),
-        .prepare = [&] { directory.LabeledEdit1->setText(AddedName(++serial)); },
-        .action = [&] { directory.Button1->click(); },
+        .prepare =
+            [&] {
+                directory.LabeledEdit1->setText(AddedName(++serial));
+                WaitQuiet(bench.screen);
+                resetsBefore = resets;
+            },
+        .click =
+            [&] {
+                return ClickUntilSettled(bench.screen, directory.Button1, Middle(directory.Button1),
+                                         refreshed);
+            },
         .floor =
             [&] {
                 client.Exec("INSERT INTO " + table +
@@ -306,8 +387,14 @@ void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
                 if (!source->data(cell, Qt::DisplayRole).toString().startsWith(added))
                     throw std::runtime_error("the last row is not an added employee");
                 grid->setCurrentIndex(cell);
+                WaitQuiet(bench.screen);
+                resetsBefore = resets;
             },
-        .action = [&] { directory.Button2->click(); },
+        .click =
+            [&] {
+                return ClickUntilSettled(bench.screen, directory.Button2, Middle(directory.Button2),
+                                         refreshed);
+            },
         .floorPrepare =
             [&] {
                 floorId = QByteArray::fromStdString(
@@ -324,25 +411,18 @@ void MeasureAddDelete(Bench& bench, TForm5& directory, BareClient& client) {
             },
         .expected = QStringLiteral("delete 1, select 2"),
     });
-}
-
-// The offscreen platform warns on every popup that it cannot raise or grab; nothing else is
-// dropped.
-QtMessageHandler standardHandler = nullptr;
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (standardHandler)
-        standardHandler(type, context, message);
+    QObject::disconnect(counting);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    standardHandler = qInstallMessageHandler(QuietOffscreen);
+    // The windows are really drawn: on the X server that $DISPLAY names.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    KeepLargeBlocksApart(); // as the program does
     QApplication app(argc, argv);
+    // A blinking text cursor would change the screen every half second: it would never settle.
+    QApplication::setCursorFlashTime(0);
     const BenchSetup setup = BenchSetup::FromArguments(QApplication::arguments());
     try {
         BareClient admin =
@@ -356,9 +436,12 @@ int main(int argc, char** argv) {
         }
         if (!setup.measure)
             return 0;
+        const std::unique_ptr<ScreenWatch> screen = ScreenWatch::Open();
+        if (!screen)
+            throw std::runtime_error("no X server with XTest and DAMAGE on $DISPLAY");
         StatementCounter counter(admin);
         BoxAnswerer boxes;
-        Bench bench{setup, admin, counter, boxes, Report(setup.Label())};
+        Bench bench{setup, admin, counter, boxes, *screen, Report(setup.Label())};
 
         if (!setup.readsOnly)
             MeasureMemory(bench); // first: nothing else has grown the heap yet
@@ -378,9 +461,10 @@ int main(int argc, char** argv) {
         bench.MeasureDecoding(QStringLiteral("decoding the directory's texts (not in its floor)"),
                               bench.DirectorySql(), client);
         std::unique_ptr<TForm1> form = MeasureConnect(bench);
+        MeasureIdleClick(bench, *form);
         MeasurePicker(bench, *form, client);
         MeasureDirectoryOpen(bench, *form, client);
-        PressPlusUntilPainted(*form, [&](TForm5& directory) {
+        ClickPlus(bench, *form, [&](TForm5& directory) {
             MeasureScrolling(bench, directory);
             MeasureAddDelete(bench, directory, client);
         });

@@ -1,9 +1,12 @@
 #include "bench/WindowDriver.h"
 
 #include "bench/BenchSetup.h"
+#include "bench/Harness.h"
+#include "bench/ScreenWatch.h"
 #include "data/TMyConnection.h"
 #include "directory/DBGridEh.h"
 #include "directory/Sotrudnik.h"
+#include "platform/LiveWait.h"
 #include "platform/MessageBox.h"
 #include "platform/TRzButton.h"
 #include "platform/TRzEdit.h"
@@ -11,13 +14,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <stdexcept>
 
+namespace {
+const BoxAnswerer* answerer = nullptr;
+} // namespace
+
+bool ErrorBoxPending() {
+    return answerer && answerer->ErrorsPending();
+}
+
 BoxAnswerer::BoxAnswerer() {
+    answerer = this;
     SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, unsigned flags) {
         ++shown;
         if (flags & Mb::IconError)
@@ -27,6 +41,7 @@ BoxAnswerer::BoxAnswerer() {
 }
 
 BoxAnswerer::~BoxAnswerer() {
+    answerer = nullptr;
     SetMessageBoxHandler({});
 }
 
@@ -108,4 +123,84 @@ double PressPlusUntilPainted(TForm1& form, const std::function<void(TForm5&)>& w
     if (paintedAt == Clock::time_point{})
         throw std::runtime_error("the directory's grid was never painted");
     return std::chrono::duration<double, std::milli>(paintedAt - pressed).count();
+}
+
+namespace {
+
+using ScreenClock = ScreenWatch::Clock;
+
+double Ms(ScreenClock::duration span) {
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
+} // namespace
+
+void WaitQuiet(ScreenWatch& watch, int limitMs) {
+    const auto start = ScreenClock::now();
+    while (Ms(ScreenClock::now() - start) < limitMs) {
+        const auto since = ScreenClock::now() - std::max(watch.LastDamage(), start);
+        if (Ms(since) >= SettleMs)
+            return;
+        // A look every 5 ms, the loop asleep between them.
+        QEventLoop pause;
+        QTimer::singleShot(5, &pause, &QEventLoop::quit);
+        pause.exec();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
+                           const std::function<bool()>& shown, const std::function<void()>& after) {
+    watch.MovePointer(target->mapToGlobal(local));
+    WaitQuiet(watch);
+    OnScreen result;
+    bool settled = false;
+    QEventLoop loop;
+    const auto look = std::chrono::milliseconds(5);
+    QTimer poll;
+    poll.setInterval(look);
+    const auto cpuNow = [&] { return ProcessCpuMs() - watch.WatcherCpuMs(); };
+    const double cpuBefore = cpuNow();
+    const ScreenClock::time_point pressed = watch.Click();
+    // The CPU spent up to the first look after the last change: the quiet wait is left out.
+    ScreenClock::time_point seen = pressed;
+    double cpuAtSeen = cpuBefore;
+    // An action whose end draws nothing new ends when it is seen done; within two looks of the
+    // last change, that change is its end.
+    ScreenClock::time_point done{};
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const ScreenClock::time_point last = std::max(watch.LastDamage(), pressed);
+        if (last != seen) {
+            seen = last;
+            cpuAtSeen = cpuNow();
+        }
+        if ((!shown() && !ErrorBoxPending()) || LiveWait::Busy() ||
+            QGuiApplication::overrideCursor())
+            return;
+        if (done == ScreenClock::time_point{}) {
+            done = ScreenClock::now();
+            if (done - seen > 2 * look)
+                cpuAtSeen = cpuNow();
+        }
+        if (Ms(ScreenClock::now() - last) < SettleMs)
+            return;
+        poll.stop();
+        result.ms = Ms((done - last > 2 * look ? done : last) - pressed);
+        result.cpuMs = cpuAtSeen - cpuBefore;
+        settled = true;
+        if (after)
+            after();
+        loop.quit();
+    });
+    // An action that never shows must not hang the bench.
+    QTimer::singleShot(600'000, &loop, [&] {
+        if (!settled)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    if (!settled)
+        throw std::runtime_error("the screen never settled after a click");
+    Settle();
+    return result;
 }

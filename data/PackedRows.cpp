@@ -1,12 +1,12 @@
 #include "data/PackedRows.h"
 
+#include "data/PageBlocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr std::size_t BlockSize = 256 * 1024;
 
 std::size_t VarintSize(std::uint64_t value) {
     std::size_t size = 1;
@@ -23,9 +23,13 @@ void PackedRows::Append(char** cells, const unsigned long* lengths, int columns)
     for (int i = 0; i < columns; ++i)
         need += cells[i] ? VarintSize(lengths[i] + 1ull) + lengths[i] : 1;
     if (need > free_) {
-        const std::size_t size = std::max(BlockSize, need);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size)); // written before read
-        end_ = blocks_.back().get();
+        const std::size_t size = blocks_.empty() && need <= FirstPageBlockSize
+                                     ? FirstPageBlockSize
+                                     : (need + PageBlockSize - 1) / PageBlockSize * PageBlockSize;
+        if (blocks_.size() == blocks_.capacity()) // the new block is never left unowned
+            blocks_.reserve(2 * blocks_.size() + 8);
+        blocks_.push_back({MapPageBlock(size), size});
+        end_ = blocks_.back().bytes;
         free_ = size;
     }
     rows_.push_back(end_);
@@ -40,6 +44,11 @@ void PackedRows::Append(char** cells, const unsigned long* lengths, int columns)
         }
     }
     free_ -= need;
+}
+
+PackedRows::~PackedRows() {
+    for (const Block& block : blocks_)
+        UnmapPageBlock(block.bytes, block.size);
 }
 
 void PackedRows::Seal() {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,7 +10,8 @@
 // (0 for NULL, else length + 1) and the bytes, rows back to back in large blocks, plus one pointer
 // per row for O(1) access. Cells are decoded only when read. This keeps a listing near the size
 // of its raw text, where mysql_store_result needs more than twice that (row structures, pointer
-// arrays, terminators).
+// arrays, terminators). The blocks are page blocks of the system's: a released listing leaves
+// nothing behind in the heap.
 class PackedRows {
 public:
     // Copies one row of `columns` cells (a NULL cell is a null pointer); every row has as many.
@@ -27,9 +27,18 @@ public:
     // would otherwise cost a heap block per cell.
     bool Holds(int row, int column, const std::optional<QByteArray>& value) const;
 
+    PackedRows() = default;
+    PackedRows(const PackedRows&) = delete;
+    PackedRows& operator=(const PackedRows&) = delete;
+    ~PackedRows();
+
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t free_ = 0; // room left in the last block
+    struct Block {
+        char* bytes;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_; // from MapPageBlock
+    std::size_t free_ = 0;      // room left in the last block
     char* end_ = nullptr;
     std::vector<const char*> rows_;
     int columns_ = 0;

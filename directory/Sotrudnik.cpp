@@ -43,10 +43,19 @@ QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* 
 // the same family in the desktop's scheme, light or dark.
 QColor RegisteredMark(const QPalette& palette) {
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
-    return ReadableShade(highlight,
-                         {{palette.color(QPalette::Active, QPalette::Base), 4.5},
-                          {highlight, 3.0},
-                          {palette.color(QPalette::Inactive, QPalette::Highlight), 3.0}});
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+    // Every cell of a registered employee asks, and finding the shade tries 256 of them: kept for
+    // the palette it was found for.
+    static QColor forHighlight, forBase, forInactive, mark;
+    if (!mark.isValid() || highlight != forHighlight || base != forBase ||
+        inactive != forInactive) {
+        mark = ReadableShade(highlight, {{base, 4.5}, {highlight, 3.0}, {inactive, 3.0}});
+        forHighlight = highlight;
+        forBase = base;
+        forInactive = inactive;
+    }
+    return mark;
 }
 
 // A fixed-size window: a maximise button would do nothing, so there is none.

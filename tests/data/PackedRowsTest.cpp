@@ -37,9 +37,9 @@ class PackedRowsTest : public QObject {
 private slots:
     void cellsComeBack_data() {
         QTest::addColumn<qsizetype>("size");
-        // Around the lengths where the prefix grows (length + 1 >= 128, >= 16384), and past a
-        // whole block (256 KiB).
-        for (qsizetype size : {0, 1, 126, 127, 128, 16382, 16383, 16384, 300000})
+        // Around the lengths where the prefix grows (length + 1 >= 128, >= 16384), past the
+        // first block (256 KiB) and past a whole later one (2 MiB).
+        for (qsizetype size : {0, 1, 126, 127, 128, 16382, 16383, 16384, 300000, 2200000})
             QTest::addRow("%lld bytes", static_cast<long long>(size)) << size;
     }
     void cellsComeBack() {
