@@ -141,12 +141,13 @@ void VerifyNotConnected(const TForm1& form) {
 }
 
 // Whatever of the cut-off request reached the server has been dealt with once the operator's
-// session is gone.
+// session is gone. Other tests log in as the same user at the same time: only the sessions in
+// this test's schema are its own.
 void AwaitSessionsGone() {
     QTRY_COMPARE_WITH_TIMEOUT(
         TestDb::AdminColumn(QString("SELECT COUNT(*) FROM information_schema.processlist "
-                                    "WHERE user = '%1'")
-                                .arg(TestDb::User())),
+                                    "WHERE user = '%1' AND db = '%2'")
+                                .arg(TestDb::User(), Schema)),
         QStringList{"0"}, 30000);
 }
 
