@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -32,7 +34,9 @@ void PackedRows::Append(char** cells, const unsigned long* lengths, int columns)
         end_ = blocks_.back().bytes;
         free_ = size;
     }
-    rows_.push_back(end_);
+    if (count_ == capacity_)
+        Reindex(std::max<std::size_t>(2 * capacity_, 1024));
+    rows_[count_++] = end_;
     for (int i = 0; i < columns; ++i) {
         std::uint64_t tag = cells[i] ? lengths[i] + 1ull : 0;
         for (; tag >= 0x80; tag >>= 7)
@@ -46,17 +50,27 @@ void PackedRows::Append(char** cells, const unsigned long* lengths, int columns)
     free_ -= need;
 }
 
+void PackedRows::Reindex(std::size_t capacity) {
+    void* grown = std::realloc(rows_, capacity * sizeof *rows_);
+    if (!grown)
+        throw std::bad_alloc();
+    rows_ = static_cast<const char**>(grown);
+    capacity_ = capacity;
+}
+
 PackedRows::~PackedRows() {
+    std::free(rows_);
     for (const Block& block : blocks_)
         UnmapPageBlock(block.bytes, block.size);
 }
 
 void PackedRows::Seal() {
-    rows_.shrink_to_fit();
+    if (count_ && count_ < capacity_)
+        Reindex(count_);
 }
 
 int PackedRows::Count() const {
-    return static_cast<int>(rows_.size());
+    return static_cast<int>(count_);
 }
 
 bool PackedRows::Cell(int row, int column, const char*& data, unsigned long& length) const {

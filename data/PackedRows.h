@@ -37,9 +37,14 @@ private:
         char* bytes;
         std::size_t size;
     };
+    void Reindex(std::size_t capacity); // the row index's room, in rows
+
     std::vector<Block> blocks_; // from MapPageBlock
     std::size_t free_ = 0;      // room left in the last block
     char* end_ = nullptr;
-    std::vector<const char*> rows_;
+    // Grown by realloc: past glibc's mapping bound a grown or shrunk index moves by remapping its
+    // pages, never by copying them (a std::vector would copy it at each doubling and at Seal).
+    const char** rows_ = nullptr;
+    std::size_t count_ = 0, capacity_ = 0;
     int columns_ = 0;
 };

@@ -10,34 +10,70 @@
 
 PackedStringList::PackedStringList(Decoder decode) : decode_(std::move(decode)) {}
 
+template <typename T>
+void PackedStringList::Regrow(std::unique_ptr<T, Free>& block, std::size_t count) {
+    T* grown = static_cast<T*>(std::realloc(block.get(), count * sizeof(T)));
+    if (!grown)
+        throw std::bad_alloc();
+    block.release();
+    block.reset(grown);
+}
+
 PackedStringList& PackedStringList::operator=(PackedStringList&& other) noexcept {
     bytes_ = std::move(other.bytes_);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     ends_ = std::move(other.ends_);
-    other.ends_.clear();
+    count_ = std::exchange(other.count_, 0);
+    room_ = std::exchange(other.room_, 0);
     decode_ = std::move(other.decode_);
     return *this;
+}
+
+void PackedStringList::Reserve(qsizetype entries) {
+    const auto count = static_cast<std::size_t>(entries);
+    if (count > room_) {
+        Regrow(ends_, count);
+        room_ = count;
+    }
+}
+
+void PackedStringList::Clear() {
+    size_ = 0;
+    count_ = 0;
+}
+
+void PackedStringList::Trim() {
+    if (!count_) {
+        *this = PackedStringList(std::move(decode_));
+        return;
+    }
+    if (size_ < capacity_ && size_) {
+        Regrow(bytes_, size_);
+        capacity_ = size_;
+    }
+    if (count_ < room_) {
+        Regrow(ends_, count_);
+        room_ = count_;
+    }
 }
 
 void PackedStringList::Append(QByteArrayView bytes) {
     const std::size_t size = size_ + static_cast<std::size_t>(bytes.size());
     if (size > std::numeric_limits<std::uint32_t>::max() ||
-        ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        count_ >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error("Слишком длинный список");
     if (size > capacity_) {
         const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
-        char* grown = static_cast<char*>(std::realloc(bytes_.get(), capacity));
-        if (!grown)
-            throw std::bad_alloc();
-        bytes_.release();
-        bytes_.reset(grown);
+        Regrow(bytes_, capacity);
         capacity_ = capacity;
     }
+    if (count_ == room_)
+        Reserve(static_cast<qsizetype>(std::max<std::size_t>(2 * room_, 1024)));
     if (!bytes.isEmpty())
         std::memcpy(bytes_.get() + size_, bytes.data(), static_cast<std::size_t>(bytes.size()));
     size_ = size;
-    ends_.push_back(static_cast<std::uint32_t>(size));
+    ends_.get()[count_++] = static_cast<std::uint32_t>(size);
 }
 
 void PackedStringList::Append(QStringView text) {
@@ -47,8 +83,8 @@ void PackedStringList::Append(QStringView text) {
 }
 
 QByteArrayView PackedStringList::Bytes(int index) const {
-    const std::uint32_t begin = index ? ends_[index - 1] : 0;
-    return QByteArrayView(bytes_.get() + begin, static_cast<qsizetype>(ends_[index] - begin));
+    const std::uint32_t begin = index ? ends_.get()[index - 1] : 0;
+    return QByteArrayView(bytes_.get() + begin, static_cast<qsizetype>(ends_.get()[index] - begin));
 }
 
 QString PackedStringList::At(int index, qsizetype maxBytes) const {
@@ -62,6 +98,13 @@ void PackedStringListModel::SetEntries(PackedStringList entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
+}
+
+PackedStringList PackedStringListModel::TakeEntries() {
+    beginResetModel();
+    PackedStringList entries = std::move(entries_);
+    endResetModel();
+    return entries;
 }
 
 int PackedStringListModel::rowCount(const QModelIndex& parent) const {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <vector>
 
 // Texts back to back in one byte buffer with a 32-bit end offset each, kept in the encoding they
 // came in and decoded only when read. A list of a million names costs their bytes and four bytes
@@ -25,24 +24,30 @@ public:
     PackedStringList(PackedStringList&& other) noexcept { *this = std::move(other); }
     PackedStringList& operator=(PackedStringList&& other) noexcept; // leaves `other` empty
 
-    void Reserve(qsizetype entries) { ends_.reserve(static_cast<std::size_t>(entries)); }
+    void Reserve(qsizetype entries);
+    // Refilling a list into the room of its last fill spares the system's fresh zeroed pages.
+    void Clear(); // no entries; the room stays
+    void Trim();  // gives back the room past the entries
     // std::length_error past 2^32 bytes in all.
     void Append(QByteArrayView bytes); // in the list's encoding
     void Append(QStringView text);     // a UTF-8 list only
-    int Count() const { return static_cast<int>(ends_.size()); }
+    int Count() const { return static_cast<int>(count_); }
     // Decodes at most `maxBytes` of it when given (a display needs no more).
     QString At(int index, qsizetype maxBytes = -1) const;
     QByteArrayView Bytes(int index) const; // as appended
 
 private:
     struct Free {
-        void operator()(char* bytes) const { std::free(bytes); }
+        void operator()(void* block) const { std::free(block); }
     };
-    // Grown with realloc: a large block moves by remapping its pages, never by copying them, so
-    // a list of unknown length grows by doubling at no cost.
+    template <typename T>
+    static void Regrow(std::unique_ptr<T, Free>& block, std::size_t count); // std::bad_alloc
+    // Both grown with realloc: a large block moves by remapping its pages, never by copying
+    // them, so a list of unknown length grows by doubling at no cost.
     std::unique_ptr<char, Free> bytes_;
     std::size_t size_ = 0, capacity_ = 0;
-    std::vector<std::uint32_t> ends_;
+    std::unique_ptr<std::uint32_t, Free> ends_;
+    std::size_t count_ = 0, room_ = 0;
     Decoder decode_; // empty: UTF-8
 };
 
@@ -54,6 +59,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void SetEntries(PackedStringList entries); // one model reset
+    PackedStringList TakeEntries();            // the same, leaving none
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

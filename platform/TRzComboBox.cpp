@@ -68,6 +68,13 @@ void TRzComboBox::Clear() {
     setCurrentIndex(-1);
 }
 
+PackedStringList TRzComboBox::TakeItems() {
+    PackedStringList items = entries->TakeEntries();
+    setCurrentIndex(-1);
+    items.Clear();
+    return items;
+}
+
 void TRzComboBox::SetItems(PackedStringList items) {
     entries->SetEntries(std::move(items));
     setCurrentIndex(-1);

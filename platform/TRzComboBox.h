@@ -20,7 +20,9 @@ public:
     int ItemIndex() const { return currentIndex(); }
     void SetItemIndex(int index) { setCurrentIndex(index); }
 
-    void Clear();                          // entries, text and selection
+    void Clear(); // entries, text and selection
+    // Clear, handing back the entries' list emptied, its room kept for the next fill.
+    PackedStringList TakeItems();
     void SetItems(PackedStringList items); // replaces every entry at once; selects none
 
     void showPopup() override;

@@ -10,6 +10,7 @@
 #include "platform/TRzEdit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,59 @@ int ColumnNamed(const QStringList& names, const QString& name) {
                    QStringLiteral("Field '%1' not found").arg(name).toStdString());
 }
 
+// One column of the picker's listing as it streams in. While every cell is an integer written
+// as it would be printed, the column keeps numbers (the ids: 4 bytes a row, parsed once); at the
+// first other cell it turns to the cells' bytes, the numbers written back as the same digits.
+class StreamedColumn {
+public:
+    // `room`: taken by the first column that turns to bytes (the names, at their first row).
+    void Add(const char* cell, unsigned long length, PackedStringList& room) {
+        if (numeric_) {
+            std::int32_t value = 0;
+            const auto [end, error] = std::from_chars(cell, cell + (cell ? length : 0), value);
+            if (cell && length && error == std::errc() && end == cell + length &&
+                (length == 1 || (cell[0] != '0' && (cell[0] != '-' || cell[1] != '0')))) {
+                numbers_.push_back(value);
+                return;
+            }
+            bytes_ = std::move(room);
+            Spill();
+        }
+        bytes_.Append(QByteArrayView(cell, cell ? qsizetype(length) : 0));
+    }
+    // The numbers, or nullopt for a column of other cells.
+    std::optional<TIntDynVector> TakeNumbers() {
+        if (!numeric_)
+            return std::nullopt;
+        return std::move(numbers_);
+    }
+    const PackedStringList& Bytes() {
+        Spill();
+        return bytes_;
+    }
+    PackedStringList TakeBytes() {
+        Spill();
+        return std::move(bytes_);
+    }
+
+private:
+    void Spill() {
+        if (!numeric_)
+            return;
+        numeric_ = false;
+        bytes_.Reserve(static_cast<qsizetype>(numbers_.size()));
+        char digits[16];
+        for (const std::int32_t value : numbers_)
+            bytes_.Append(QByteArrayView(
+                digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+        TIntDynVector().swap(numbers_);
+    }
+
+    bool numeric_ = true;
+    TIntDynVector numbers_;
+    PackedStringList bytes_;
+};
+
 } // namespace
 
 // The operator's choice survives the refill: the employee selected before (by prs_id, and only
@@ -33,13 +87,13 @@ void TForm1::RzComboBox1DropDown() {
     if (index >= 0 && static_cast<std::size_t>(index) < PersonIds.size() &&
         schema == PersonIdsSchema)
         chosen = PersonIds[static_cast<std::size_t>(index)];
-    RzComboBox1->Clear();
+    PackedStringList room = RzComboBox1->TakeItems();
     BusyCursor busy;
     const auto query = std::make_unique<TMyQuery>(this);
     query->Connection = MyConnection1;
     query->SQL.append(PersonTable::PickerListing(schema));
     FillComboFromQuery(RzComboBox1, PersonIds, *query, QStringLiteral("prs_id"),
-                       QStringLiteral("prs_name"));
+                       QStringLiteral("prs_name"), std::move(room));
     PersonIdsSchema = schema;
     if (!chosen)
         return;
@@ -49,32 +103,40 @@ void TForm1::RzComboBox1DropDown() {
 }
 
 void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
-                        const QString& idField, const QString& textField) {
+                        const QString& idField, const QString& textField, PackedStringList room) {
     combo->Clear();
-    // The rows go straight from the wire into one packed buffer per column, and the names'
+    // The rows go straight from the wire into one packed store per column, and the names'
     // buffer is handed to the box as it is: the listing is never held twice, and no string
     // object is made per employee. The names stay in the connection's character set and are
     // decoded only when the list shows them or type-ahead reads them.
-    std::vector<PackedStringList> columns;
+    std::vector<StreamedColumn> columns;
     const QStringList names =
-        query.Stream([&columns](char** cells, const unsigned long* lengths, int count) {
+        query.Stream([&columns, &room](char** cells, const unsigned long* lengths, int count) {
             if (columns.empty())
                 columns.resize(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
-                columns[i].Append(QByteArrayView(cells[i], cells[i] ? qsizetype(lengths[i]) : 0));
+                columns[i].Add(cells[i], lengths[i], room);
         });
     const int id = ColumnNamed(names, idField);
     const int text = ColumnNamed(names, textField);
     if (columns.empty()) // no rows
         columns.resize(static_cast<std::size_t>(names.size()));
-    // NULL reads as 0, as TMyField::AsInteger has it (the packed column keeps no NULL mark, so
-    // an empty value does too).
-    ids.assign(static_cast<std::size_t>(columns[id].Count()), 0);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (const QByteArrayView value = columns[id].Bytes(static_cast<int>(i)); !value.isEmpty())
-            ids[i] = TMyField::ParseInteger(value, names.at(id));
-    PackedStringList entries = std::move(columns[text]);
+    if (id == text) // one column for both: the ids are read from its bytes
+        columns[id].Bytes();
+    if (std::optional<TIntDynVector> numbers = columns[id].TakeNumbers()) {
+        ids = std::move(*numbers);
+    } else {
+        // NULL reads as 0, as TMyField::AsInteger has it (the packed column keeps no NULL mark,
+        // so an empty value does too).
+        const PackedStringList& values = columns[id].Bytes();
+        ids.assign(static_cast<std::size_t>(values.Count()), 0);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (const QByteArrayView value = values.Bytes(static_cast<int>(i)); !value.isEmpty())
+                ids[i] = TMyField::ParseInteger(value, names.at(id));
+    }
+    PackedStringList entries = columns[text].TakeBytes();
     columns.clear();
+    entries.Trim();
     const TextCodec codec = query.Connection->Codec();
     entries.SetDecoder([codec](QByteArrayView bytes) {
         return codec.Decode(bytes.data(), static_cast<std::size_t>(bytes.size()));

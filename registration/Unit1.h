@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PackedStringListModel.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -68,5 +70,7 @@ extern TForm1* Form1;
 extern TIntDynVector PersonIds;
 
 // EmployeePicker.cpp
+// `room`: a list emptied by TRzComboBox::TakeItems, whose room the names fill again.
 void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
-                        const QString& idField, const QString& textField);
+                        const QString& idField, const QString& textField,
+                        PackedStringList room = {});

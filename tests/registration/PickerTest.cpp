@@ -159,7 +159,8 @@ private slots:
     }
 
     // The fill reads any statement's two columns by name, in either order; NULL names read as
-    // empty text; a column missing or an id that is no integer fails and leaves the box empty.
+    // empty text, names of digits as they came; a column missing or an id that is no 32-bit
+    // integer fails and leaves the box empty.
     void fillFromStatement_data() {
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QStringList>("entries");
@@ -167,6 +168,18 @@ private slots:
         QTest::newRow("reversed, NULL name")
             << "NULLIF(prs_name, 'Борисов Борис') AS PRS_NAME, prs_id"
             << QStringList{"", "Андреева Анна", "Викторов Виктор", "Андреева Анна"} << "";
+        QTest::newRow("names of digits, then letters")
+            << "prs_id, IF(prs_name LIKE 'Андреева%', prs_name, -12) AS prs_name"
+            << QStringList{"-12", "Андреева Анна", "-12", "Андреева Анна"} << "";
+        QTest::newRow("names of digits only")
+            << "prs_id, prs_exec AS prs_name" << QStringList{"1", "1", "1", "1"} << "";
+        QTest::newRow("ids with leading zeros")
+            << "LPAD(prs_id, 8, '0') AS prs_id, prs_name"
+            << QStringList{"Борисов Борис", "Андреева Анна", "Викторов Виктор", "Андреева Анна"}
+            << "";
+        QTest::newRow("id past 32 bits")
+            << "prs_id + 4294967296 AS prs_id, prs_name" << QStringList{}
+            << "Значение поля «prs_id» не является 32-битным целым числом";
         QTest::newRow("missing column")
             << "prs_name" << QStringList{} << "Field 'prs_id' not found";
         QTest::newRow("id not an integer")
