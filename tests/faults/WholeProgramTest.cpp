@@ -122,11 +122,10 @@ private slots:
         auto resume = qScopeGuard([serverPid] { ResumeServer(serverPid); });
         QVERIFY(PauseServer(serverPid));
         program.Click(*directory, DirectoryWindow::AddButton);
-        QTest::qWait(300);
-        // Bytes of the statement between the program and the stopped server: it is on its way.
-        const qsizetype inFlight = server.QueuedBytes();
-        qInfo("bytes queued between program and server: %lld", qlonglong(inFlight));
-        QVERIFY(inFlight > 0);
+        // Bytes of the statement between the program and the stopped server: it is on its way
+        // (on a loaded machine the program may take a while to send it).
+        QTRY_VERIFY_WITH_TIMEOUT(server.QueuedBytes() > 0, 10000);
+        qInfo("bytes queued between program and server: %lld", qlonglong(server.QueuedBytes()));
         QVERIFY(program.Kill());
         resume.dismiss();
         ResumeServer(serverPid);
