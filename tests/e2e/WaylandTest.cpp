@@ -40,16 +40,6 @@ class WaylandTest : public QObject {
     Server3306 server;
     Weston weston;
 
-    // The window that `title` names, of the given size when there is more than one (a message
-    // box has the main window's title).
-    std::optional<Weston::Window> Find(const QString& title, QSize size = {}) {
-        std::optional<Weston::Window> found;
-        for (const Weston::Window& window : weston.Windows())
-            if (window.title == title && (size.isEmpty() || window.frame.size() == size))
-                found = window;
-        return found;
-    }
-
     // The window with the same title as `window` and another size: a message box.
     std::optional<Weston::Window> OtherThan(const Weston::Window& window) {
         for (const Weston::Window& other : weston.Windows())
@@ -58,34 +48,64 @@ class WaylandTest : public QObject {
         return {};
     }
 
+    // The same window as weston sees it now.
+    std::optional<Weston::Window> Now(const Weston::Window& window) {
+        for (const Weston::Window& now : weston.Windows())
+            if (now.id == window.id)
+                return now;
+        return {};
+    }
+
     bool AsItWas(const Weston::Window& window) {
-        const std::optional<Weston::Window> now = Find(window.title, window.frame.size());
-        return now && now->frame == window.frame && !now->maximized && !now->fullscreen;
+        const std::optional<Weston::Window> now = Now(window);
+        return now && now->frame == window.frame && !now->maximized && !now->fullscreen &&
+               !now->resizing;
+    }
+
+    bool Activated(const Weston::Window& window) {
+        const std::optional<Weston::Window> now = Now(window);
+        return now && now->activated;
     }
 
     // Every window manager request the shell offers, to the window that has the focus: the
-    // program lives on and the window keeps its size and place in the end.
+    // window takes each (acks the compositor's configure and commits in the state it was
+    // given), the program lives on and the window keeps its size and place in the end. Each
+    // request waits for the last one's round trips: one sent while the window still settles
+    // is another test.
     void Besiege(const QProcess& program, const Weston::Window& window, const char* what) {
-        const QList<std::pair<const char*, std::function<void()>>> requests = {
-            {"maximise key",
+        struct Request {
+            const char* name;
+            int Weston::Window::*taken; // weston's count of commits in the state it asks for
+            std::function<void()> send;
+        };
+        const QList<Request> requests = {
+            {"maximise key", &Weston::Window::maximizedCommits,
              [&] {
                  weston.Keys({KEY_LEFTMETA, KEY_LEFTSHIFT, KEY_M});
              }},
-            {"full screen key",
+            {"full screen key", &Weston::Window::fullscreenCommits,
              [&] {
                  weston.Keys({KEY_LEFTMETA, KEY_LEFTSHIFT, KEY_F});
              }},
-            {"maximise button", [&] { weston.Click(MaximiseButton(window.frame)); }},
-            {"resize drag",
+            {"maximise button", &Weston::Window::maximizedCommits,
+             [&] { weston.Click(MaximiseButton(window.frame)); }},
+            {"resize drag", &Weston::Window::resizingCommits,
              [&] {
                  const QPoint corner = window.frame.bottomRight() - QPoint(10, 10);
                  weston.Drag(corner, corner + QPoint(200, 150), BTN_RIGHT, {KEY_LEFTMETA});
              }},
         };
-        for (const auto& [name, send] : requests) {
+        for (const auto& [name, taken, send] : requests) {
             const QString context = QString("%1, %2").arg(what, name);
+            const std::optional<Weston::Window> before = Now(window);
+            QVERIFY2(before && AsItWas(window), qPrintable(context + ": not as it was before"));
             send();
-            QTest::qWait(300);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    const std::optional<Weston::Window> now = Now(window);
+                    return now && (*now).*taken > (*before).*taken;
+                }(),
+                qPrintable(context + ": the window did not take the request"), 10000);
             QVERIFY2(program.state() == QProcess::Running, qPrintable(context + ": it ended"));
             QTRY_VERIFY2_WITH_TIMEOUT(
                 AsItWas(window), qPrintable(context + ": the window did not keep its size"), 10000);
@@ -106,8 +126,7 @@ private slots:
         // Under the sanitizers: Qt's Wayland plugin leaves its keyboard state and protocol objects
         // to the end of the process, some in a plugin already unloaded then, so no suppression
         // can name them. Every other whole-program test checks the program's own leaks.
-        if (env.contains("ASAN_OPTIONS"))
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(ORVALIN_PROGRAM);
@@ -138,7 +157,7 @@ private slots:
         const std::optional<Weston::Window> box = OtherThan(*main);
         QVERIFY2(box, "no box");
         QCOMPARE(box->appId, main->appId);
-        QVERIFY(box->activated);
+        QTRY_VERIFY_WITH_TIMEOUT(Activated(*box), 10000);
         Besiege(program, *box, "message box");
         if (QTest::currentTestFailed())
             return;
@@ -152,7 +171,7 @@ private slots:
         const std::optional<Weston::Window> directory = weston.WaitForWindow(DirectoryTitle);
         QVERIFY2(directory, "the directory did not open");
         QCOMPARE(directory->appId, main->appId);
-        QVERIFY(directory->activated);
+        QTRY_VERIFY_WITH_TIMEOUT(Activated(*directory), 10000);
         Besiege(program, *directory, "directory");
         if (QTest::currentTestFailed())
             return;

@@ -84,10 +84,11 @@ QList<Weston::Window> Weston::Windows() {
     QList<Window> windows;
     for (const QString& line : Command("windows")) {
         const QStringList f = line.split('\t');
-        if (f.size() != 9)
+        if (f.size() != 14)
             continue;
         windows.append({f[0], f[1], QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt()),
-                        f[6] == "1", f[7] == "1", f[8] == "1"});
+                        f[6] == "1", f[7] == "1", f[8] == "1", f[9] == "1", f[10].toInt(),
+                        f[11].toInt(), f[12].toInt(), f[13].toInt()});
     }
     return windows;
 }

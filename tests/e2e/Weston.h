@@ -13,12 +13,15 @@
 
 class Weston {
 public:
-    // The compositor's view of a desktop window; `frame` is its window geometry on the output,
-    // the decorations Qt draws included.
+    // The compositor's view of a desktop window, as the client acked and committed it; `frame`
+    // is its window geometry on the output, the decorations Qt draws included. The counts are
+    // of the window's commits so far in each state: one taken and left between two looks shows.
     struct Window {
         QString appId, title;
         QRect frame;
-        bool maximized = false, fullscreen = false, activated = false;
+        bool maximized = false, fullscreen = false, activated = false, resizing = false;
+        int maximizedCommits = 0, fullscreenCommits = 0, resizingCommits = 0;
+        int id = 0; // weston's own, one a surface
     };
 
     Weston() = default;

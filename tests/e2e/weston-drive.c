@@ -9,7 +9,11 @@
  *   button CODE 1|0  press or release the pointer button CODE (272 is the left one)
  *   move X Y         the pointer to (X, Y) on the output
  *   windows          a line per desktop window, tab-separated: app_id, title, the window's
- *                    left, top, width and height, maximised, fullscreen, activated
+ *                    left, top, width and height, maximised, fullscreen, activated, resizing,
+ *                    then how many of its commits so far were maximised, full screen, resizing,
+ *                    and a number of its own
+ * The states are those the client has acked and committed; the counts keep a state that a client
+ * takes and leaves again between two "windows" commands.
  * Every command is answered with a line "done", after the compositor has dispatched it. */
 
 #include <libweston-desktop/libweston-desktop.h>
@@ -40,7 +44,71 @@ struct drive {
 	struct weston_seat seat;
 	char line[4096];
 	size_t used;
+	struct wl_listener surface_created;
 };
+
+/* What one surface has committed so far. */
+struct record {
+	struct wl_listener commit, destroy;
+	int id, seen_desktop;
+	int maximized, fullscreen, resizing;
+};
+
+static void
+on_commit(struct wl_listener *listener, void *data)
+{
+	struct record *r = wl_container_of(listener, r, commit);
+	struct weston_surface *surface = data;
+	struct weston_desktop_surface *desktop = weston_surface_get_desktop_surface(surface);
+	if (!desktop)
+		return;
+	if (!r->seen_desktop) {
+		/* The shell applies a commit in a listener added with the role, after this one:
+		 * from now on this one comes after it and sees the state the commit applied. */
+		r->seen_desktop = 1;
+		wl_list_remove(&r->commit.link);
+		wl_signal_add(&surface->commit_signal, &r->commit);
+		return;
+	}
+	r->maximized += weston_desktop_surface_get_maximized(desktop);
+	r->fullscreen += weston_desktop_surface_get_fullscreen(desktop);
+	r->resizing += weston_desktop_surface_get_resizing(desktop);
+}
+
+static void
+on_destroy(struct wl_listener *listener, void *data)
+{
+	(void)data;
+	struct record *r = wl_container_of(listener, r, destroy);
+	wl_list_remove(&r->commit.link);
+	wl_list_remove(&r->destroy.link);
+	free(r);
+}
+
+static void
+on_surface_created(struct wl_listener *listener, void *data)
+{
+	(void)listener;
+	struct weston_surface *surface = data;
+	static int surfaces;
+	struct record *r = calloc(1, sizeof *r);
+	if (!r)
+		return;
+	r->id = ++surfaces;
+	r->commit.notify = on_commit;
+	r->destroy.notify = on_destroy;
+	wl_signal_add(&surface->commit_signal, &r->commit);
+	wl_signal_add(&surface->destroy_signal, &r->destroy);
+}
+
+static const struct record *
+record_of(struct weston_surface *surface)
+{
+	static const struct record none;
+	struct record *r;
+	struct wl_listener *l = wl_signal_get(&surface->destroy_signal, on_destroy);
+	return l ? wl_container_of(l, r, destroy) : &none;
+}
 
 static void
 key(struct drive *d, uint32_t code, int pressed)
@@ -83,11 +151,14 @@ windows(struct drive *d)
 		const char *app_id = weston_desktop_surface_get_app_id(desktop);
 		const char *title = weston_desktop_surface_get_title(desktop);
 		struct weston_geometry g = weston_desktop_surface_get_geometry(desktop);
-		printf("%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", app_id ? app_id : "",
+		const struct record *r = record_of(view->surface);
+		printf("%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", app_id ? app_id : "",
 		       title ? title : "", (int)view->geometry.x + g.x, (int)view->geometry.y + g.y,
 		       g.width, g.height, weston_desktop_surface_get_maximized(desktop),
 		       weston_desktop_surface_get_fullscreen(desktop),
-		       weston_desktop_surface_get_activated(desktop));
+		       weston_desktop_surface_get_activated(desktop),
+		       weston_desktop_surface_get_resizing(desktop), r->maximized, r->fullscreen,
+		       r->resizing, r->id);
 	}
 }
 
@@ -141,6 +212,8 @@ wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[])
 	if (!d)
 		return -1;
 	d->compositor = compositor;
+	d->surface_created.notify = on_surface_created;
+	wl_signal_add(&compositor->create_surface_signal, &d->surface_created);
 	weston_seat_init(&d->seat, compositor, "drive");
 	if (weston_seat_init_keyboard(&d->seat, NULL) < 0 || weston_seat_init_pointer(&d->seat) < 0)
 		return -1;
