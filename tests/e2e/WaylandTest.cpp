@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 #include <linux/input-event-codes.h>
 
 namespace {
@@ -113,6 +115,22 @@ class WaylandTest : public QObject {
         }
     }
 
+    // Clicks the decoration's close button at the window's place as weston has it now, until
+    // `closedWithin` sees the window gone. On a loaded machine Qt 6.4's drawn title bar now and
+    // then loses a click weston delivered to it (weston's own close request always closes the
+    // window at once): up to three clicks, the place read anew before each.
+    bool CloseByButton(const QString& title, const std::function<bool(int)>& closedWithin) {
+        for (int click = 0; click < 3; ++click) {
+            const std::optional<Weston::Window> now = weston.WaitForWindow(title);
+            if (!now)
+                return closedWithin(1000); // it closed late
+            weston.Click(CloseButton(now->frame));
+            if (closedWithin(7000))
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase() {
         server.StartOrSkip("e2ewl", "INSERT INTO dm_person (prs_name, prs_position) VALUES "
@@ -177,19 +195,9 @@ private slots:
             return;
 
         // The decoration's close button, beside the maximise button clicked above, closes each.
-        // Its place is read anew before each click: on a loaded machine the window may still be
-        // settling back to its size when the first one lands.
-        bool closed = false;
-        for (int click = 0; click < 3 && !closed; ++click) {
-            const std::optional<Weston::Window> now = weston.WaitForWindow(DirectoryTitle);
-            if (!now) {
-                closed = weston.WaitForNoWindow(DirectoryTitle, 1000); // it closed late
-                break;
-            }
-            weston.Click(CloseButton(now->frame));
-            closed = weston.WaitForNoWindow(DirectoryTitle, 7000);
-        }
-        QVERIFY2(closed, "the directory did not close");
+        QVERIFY2(CloseByButton(DirectoryTitle,
+                               [&](int ms) { return weston.WaitForNoWindow(DirectoryTitle, ms); }),
+                 "the directory did not close");
         QVERIFY(program.state() == QProcess::Running);
         // weston hands the focus back to nobody: a click on the main window's face takes it.
         main = weston.WaitForWindow(MainTitle);
@@ -197,8 +205,12 @@ private slots:
         weston.Click(main->frame.topLeft() + ClientOrigin + QPoint(8, 250));
         QTRY_VERIFY_WITH_TIMEOUT((main = weston.WaitForWindow(MainTitle)) && main->activated,
                                  10000);
-        weston.Click(CloseButton(main->frame));
-        QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(10000));
+        QVERIFY2(CloseByButton(MainTitle,
+                               [&](int ms) {
+                                   return program.state() == QProcess::NotRunning ||
+                                          program.waitForFinished(ms);
+                               }),
+                 "the main window did not close");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
