@@ -21,13 +21,6 @@ namespace {
 const QString Application = "Orvalin_registrator";
 const QRect Picker(120, 102, 305, 21);
 
-QJsonObject Node(const QList<QJsonObject>& nodes, const QString& role, const QString& name) {
-    for (const QJsonObject& node : nodes)
-        if (node.value("role").toString() == role && node.value("name").toString() == name)
-            return node;
-    return {};
-}
-
 QJsonObject Window(const QList<QJsonObject>& nodes, const QString& path) {
     for (const QJsonObject& node : nodes)
         if (node.value("path").toString() == path)
@@ -90,7 +83,7 @@ private slots:
                  "the listener heard no text of an ordinary box");
 
         QList<QJsonObject> nodes = at.Dump();
-        const QJsonObject password = Node(nodes, "password text", "Пароль");
+        const QJsonObject password = FindNode(nodes, "password text", "Пароль");
         QVERIFY2(!password.isEmpty(), "no password box in the accessible tree");
         QVERIFY(!password.contains("text") && !password.contains("value"));
         for (const QJsonObject& event : at.Events())
@@ -105,17 +98,17 @@ private slots:
                                          {"password text", "Пароль"},
                                          {"text", "Логин_пользователя:"},
                                          {"text", "Пароль:"}}) {
-            const QJsonObject box = Node(nodes, role, name);
+            const QJsonObject box = FindNode(nodes, role, name);
             QVERIFY2(!box.isEmpty(), name);
             descriptions << box.value("description").toString();
         }
         QVERIFY(descriptions[0].contains("MySQL") && descriptions[1].contains("MySQL"));
         QVERIFY(descriptions[2].contains("сотрудника") && descriptions[3].contains("сотрудника"));
         QCOMPARE(QSet<QString>(descriptions.begin(), descriptions.end()).size(), 4);
-        QCOMPARE(Node(nodes, "text", "Логин_пользователя:").value("text").toString(), shown);
+        QCOMPARE(FindNode(nodes, "text", "Логин_пользователя:").value("text").toString(), shown);
 
         // "+" says what it opens, every button what it does, and the window is a frame.
-        const QJsonObject plus = Node(nodes, "push button", "Справочник сотрудников");
+        const QJsonObject plus = FindNode(nodes, "push button", "Справочник сотрудников");
         QVERIFY2(!plus.isEmpty(), "no named \"+\" button");
         QVERIFY(plus.value("description").toString().contains("справочник сотрудников"));
         for (const QJsonObject& button : Nodes(nodes, "push button"))

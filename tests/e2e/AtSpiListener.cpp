@@ -132,3 +132,10 @@ QList<QJsonObject> AtSpiListener::Dump() {
         return {};
     return nodes;
 }
+
+QJsonObject FindNode(const QList<QJsonObject>& nodes, const QString& role, const QString& name) {
+    for (const QJsonObject& node : nodes)
+        if (node.value("role").toString() == role && node.value("name").toString() == name)
+            return node;
+    return {};
+}

@@ -55,3 +55,6 @@ private:
     QByteArray transcript, pending;
     QList<QJsonObject> events, keys, nodes;
 };
+
+// The node of that role and name in a dump; an empty object when there is none.
+QJsonObject FindNode(const QList<QJsonObject>& nodes, const QString& role, const QString& name);

@@ -22,10 +22,10 @@ const QString Registered = "Учетная запись успешно доба�
 // The text of the program's box of that role and name; nothing when there is none.
 std::optional<QString> Text(const QList<QJsonObject>& nodes, const QString& role,
                             const QString& name) {
-    for (const QJsonObject& node : nodes)
-        if (node.value("role").toString() == role && node.value("name").toString() == name)
-            return node.value("text").toString();
-    return {};
+    const QJsonObject node = FindNode(nodes, role, name);
+    if (node.isEmpty())
+        return {};
+    return node.value("text").toString();
 }
 
 bool Shows(const QList<QJsonObject>& nodes, const QString& text) {
