@@ -51,7 +51,10 @@ protected:
                 0, window, [window] { window->setWindowState(window->windowState() & ~Enlarged); });
         else if (type == QEvent::Resize && !(window->windowState() & Enlarged) &&
                  window->size() != window->minimumSize())
-            QTimer::singleShot(0, window, [window] { window->resize(window->minimumSize()); });
+            // At once, not queued: weston sends the last size of a resize drag again with every
+            // click that activates the window, and a click handled at that size misses the close
+            // button Qt draws at the window's edge.
+            window->resize(window->minimumSize());
         return false;
     }
 

@@ -4,8 +4,8 @@
 // click on the maximise button Qt draws and a resize drag, and the program lives on with every
 // window at its own size. Where a window opens is weston's to say: it puts every new window at a
 // random place, a child over its parent or not. The program always connects to port 3306, so the
-// test starts a private server there; it skips when the port is taken (outside the test run's
-// network).
+// test starts a private server there; it skips when the port is taken (outside a network of its
+// own).
 
 #include "ProgramDriver.h"
 #include "Server3306.h"
@@ -115,22 +115,6 @@ class WaylandTest : public QObject {
         }
     }
 
-    // Clicks the decoration's close button at the window's place as weston has it now, until
-    // `closedWithin` sees the window gone. On a loaded machine Qt 6.4's drawn title bar now and
-    // then loses a click weston delivered to it (weston's own close request always closes the
-    // window at once): up to three clicks, the place read anew before each.
-    bool CloseByButton(const QString& title, const std::function<bool(int)>& closedWithin) {
-        for (int click = 0; click < 3; ++click) {
-            const std::optional<Weston::Window> now = weston.WaitForWindow(title);
-            if (!now)
-                return closedWithin(1000); // it closed late
-            weston.Click(CloseButton(now->frame));
-            if (closedWithin(7000))
-                return true;
-        }
-        return false;
-    }
-
 private slots:
     void initTestCase() {
         server.StartOrSkip("e2ewl", "INSERT INTO dm_person (prs_name, prs_position) VALUES "
@@ -194,10 +178,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The decoration's close button, beside the maximise button clicked above, closes each.
-        QVERIFY2(CloseByButton(DirectoryTitle,
-                               [&](int ms) { return weston.WaitForNoWindow(DirectoryTitle, ms); }),
-                 "the directory did not close");
+        // The decoration's close button, beside the maximise button clicked above, closes each
+        // at the first click: weston sends the size of the resize drag above again with every
+        // click that activates a window, and a window that took it for a moment moved its close
+        // button away from under the click.
+        const std::optional<Weston::Window> directoryNow = weston.WaitForWindow(DirectoryTitle);
+        QVERIFY(directoryNow);
+        weston.Click(CloseButton(directoryNow->frame));
+        QVERIFY2(weston.WaitForNoWindow(DirectoryTitle, 10000), "the directory did not close");
         QVERIFY(program.state() == QProcess::Running);
         // weston hands the focus back to nobody: a click on the main window's face takes it.
         main = weston.WaitForWindow(MainTitle);
@@ -205,11 +193,8 @@ private slots:
         weston.Click(main->frame.topLeft() + ClientOrigin + QPoint(8, 250));
         QTRY_VERIFY_WITH_TIMEOUT((main = weston.WaitForWindow(MainTitle)) && main->activated,
                                  10000);
-        QVERIFY2(CloseByButton(MainTitle,
-                               [&](int ms) {
-                                   return program.state() == QProcess::NotRunning ||
-                                          program.waitForFinished(ms);
-                               }),
+        weston.Click(CloseButton(main->frame));
+        QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(10000),
                  "the main window did not close");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
