@@ -6,7 +6,7 @@
 // sees with their titles as column headers and says who has an account. Once with a screen reader
 // running, once with only another assistive technology (IsEnabled). The program always connects to
 // port 3306, so the test starts a private server there; it skips when the port is taken (outside
-// the test run's network).
+// a network of its own).
 
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"

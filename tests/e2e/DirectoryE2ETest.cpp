@@ -1,7 +1,7 @@
 // The real program under Xvfb: "+" opens the employee directory, and an employee is added and
 // another deleted as the operator does it, with xdotool typing and clicking at the controls'
 // places. The program always connects to port 3306, so the test starts a private server there
-// (tests/e2e/server-3306.sh); it skips when the port is taken (outside the test run's network).
+// (tests/e2e/server-3306.sh); it skips when the port is taken (outside a network of its own).
 
 #include "ProgramDriver.h"
 #include "Server3306.h"

@@ -3,7 +3,7 @@
 // the ordinary boxes and none of the MySQL password's, which still reaches the password box (the
 // program connects with it). Once with a screen reader running, once with only another assistive
 // technology (IsEnabled). The program always connects to port 3306, so the test starts a private
-// server there; it skips when the port is taken (outside the test run's network).
+// server there; it skips when the port is taken (outside a network of its own).
 
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"

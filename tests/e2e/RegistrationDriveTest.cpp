@@ -1,7 +1,7 @@
 // The real program under Xvfb, driven as the operator drives it: typing into the boxes and
 // clicking at the controls' places with xdotool. The program always connects to port 3306, so
-// the test starts a private server there; it skips when the port is taken (outside the test
-// run's own network namespace).
+// the test starts a private server there, in a network of its own; it skips when the port is
+// taken (run outside run-test.sh).
 
 #include "ProgramDriver.h"
 #include "Server3306.h"

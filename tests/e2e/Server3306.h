@@ -13,7 +13,7 @@ class Server3306 {
 public:
     static constexpr int PortTaken = 3; // what Start gives when anything holds the port
     static constexpr const char* PortTakenNote =
-        "port 3306 is taken: this test runs only in the test run's own network";
+        "port 3306 is taken: this test runs only in a network of its own (run-test.sh)";
 
     static inline const QString DefaultTables = "person-tables.sql";
     static inline const QString MediumTextTables = "person-tables-mediumtext.sql";
@@ -27,7 +27,7 @@ public:
     // tables of scripts/`tables`, `rows` (statements run in it) put in.
     int Start(const QString& database, const QString& rows, const QString& tables = DefaultTables);
     // Start for a test's initTestCase, as its last statement: skips the whole test where the port
-    // is taken (outside the test run's own network), fails it where the server does not start.
+    // is taken (outside a network of its own), fails it where the server does not start.
     void StartOrSkip(const QString& database, const QString& rows,
                      const QString& tables = DefaultTables);
     // Another schema `database` with the person tables of scripts/`tables` and `rows` put in.

@@ -4,7 +4,7 @@
 // the program running and each window at its size; and at a scale factor of 2 a box's icon is drawn
 // at the screen's full resolution, not a small picture scaled up. The directory needs a connection,
 // and the program always connects to port 3306, so the test starts a private server there; it skips
-// when the port is taken (outside the test run's network).
+// when the port is taken (outside a network of its own).
 
 #include "ProgramDriver.h"
 #include "Server3306.h"

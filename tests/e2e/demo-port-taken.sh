@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # demo-port-taken.sh SOURCE_DIR: with port 3306 held by another listener, scripts/demo says so and
 # ends with status 1 before it builds anything (no cmake run) and without touching that listener.
-# Runs only where port 3306 is free to take (the test run's own network).
+# Runs only where port 3306 is free to take (in the network of its own that run-test.sh gives it).
 set -uo pipefail
 src=${1:?usage: demo-port-taken.sh SOURCE_DIR}
 scratch=$(mktemp -d)
@@ -9,7 +9,7 @@ holder=
 trap 'kill $holder 2>/dev/null; rm -rf "$scratch"' EXIT
 
 if [[ -n $(ss -Htln 'sport = :3306') ]]; then
-    echo "port 3306 is taken already: this test runs only in the test run's own network"
+    echo "port 3306 is taken already: this test runs only in a network of its own (run-test.sh)"
     exit 0
 fi
 # SO_REUSEADDR, as servers bind: the connections of a server that ran here before may linger in

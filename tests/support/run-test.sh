@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
-# run-test.sh [--shared] DIR MODE BINARY [ARGS...]: runs one test binary with the test servers'
-# environment.
+# run-test.sh [--shared] [--own-network] DIR MODE BINARY [ARGS...]: runs one test binary with the
+# test servers' environment.
 #   MODE offscreen: Qt's offscreen platform.   MODE xvfb: a private Xvfb display for this test only.
+#   MODE plain: neither (a script).
 #   --shared: what the test starts belongs to the run (the cluster's nodes), not to the test.
+#   --own-network: the test has a network of its own, only its loopback up: the program always
+#   connects to port 3306, and every test that starts a server there gets a port 3306 of its own.
 set -uo pipefail
 
 # Everything the test starts, servers in sessions of their own included, lives in a PID namespace
 # whose first process is this script: however the test ends (a crash, ctest's time-out, which
 # kills this script), nothing it started outlives it. The namespace's /proc shows only its own.
-shared=0
-[[ ${1:-} == --shared ]] && { shared=1; shift; }
+shared=0 own_network=0
+args=("$@")
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --shared) shared=1 ;;
+    --own-network) own_network=1 ;;
+    *) break ;;
+    esac
+    shift
+done
 if ((!shared && $$ != 1)); then
-    if unshare --pid --fork --kill-child --mount-proc true 2>/dev/null; then
-        exec unshare --pid --fork --kill-child --mount-proc -- "$0" "$@"
+    isolate=(unshare --pid --fork --kill-child --mount-proc)
+    ((own_network)) && isolate+=(--net)
+    if "${isolate[@]}" true 2>/dev/null; then
+        exec "${isolate[@]}" -- "$0" "${args[@]}"
     fi
     echo "run-test.sh: no PID namespace here: what the test starts may outlive it" >&2
+    ((own_network)) && echo "run-test.sh: nor a network of its own: port 3306 is the machine's" >&2
+fi
+if ((own_network && $$ == 1)); then
+    ip link set lo up || exit 1
 fi
 
-dir=${1:?usage: run-test.sh [--shared] DIR MODE BINARY [ARGS...]}
+dir=${1:?usage: run-test.sh [--shared] [--own-network] DIR MODE BINARY [ARGS...]}
 mode=${2:?missing MODE}
 shift 2
 [[ $# -ge 1 ]] || { echo "run-test.sh: missing BINARY" >&2; exit 2; }
@@ -69,6 +86,9 @@ run() {
 }
 
 case $mode in
+plain)
+    run "$@"
+    ;;
 offscreen)
     export QT_QPA_PLATFORM=offscreen
     run "$@"
