@@ -33,10 +33,11 @@ MSG
     # What scripts/galera-cluster refuses to touch; inside, /proc/1 is the run's own.
     local machine_net
     machine_net=$(readlink /proc/1/ns/net 2>/dev/null || readlink /proc/self/ns/net)
-    # ctest is not the last command: the shell stays first in the PID namespace and reaps the
-    # servers whose starters have ended.
+    # A test spends most of its time waiting (for servers, windows and time-outs): one test more
+    # than processors keeps them busy. ctest is not the last command: the shell stays first in
+    # the PID namespace and reaps the servers whose starters have ended.
     (cd "$build" && ORVALIN_MACHINE_NET=$machine_net "${isolate[@]}" bash -c 'ip link set lo up &&
         mount --bind nsswitch.conf /etc/nsswitch.conf &&
         { [[ $1 == / || $1 == /etc || ! -d $1 ]] || mount -t tmpfs -o ro,size=4k,mode=755 orvalin-no-policy "$1"; } &&
-        { ctest --output-on-failure -j "$0" "${@:2}"; exit $?; }' "$(nproc)" "$cover" "$@")
+        { ctest --output-on-failure -j "$0" "${@:2}"; exit $?; }' "$(($(nproc) + 1))" "$cover" "$@")
 }

@@ -16,7 +16,8 @@ fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
+# At the lowest priority: beside the other tests, this takes only what they leave.
+nice -n 19 cmake --build "$build" >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
 
 # Sanitizer settings of the caller do not apply to these targets.
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
@@ -26,7 +27,7 @@ pids=()
 for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
-    "$build/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    nice -n 19 "$build/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$build/$target-" "$corpus" >"$build/$target.log" 2>&1 &
     pids+=($!)
 done
