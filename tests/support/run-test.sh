@@ -94,21 +94,38 @@ offscreen)
     run "$@"
     ;;
 xvfb)
-    # A display number nobody holds: its lock file and socket must both be absent.
+    # In the test's own mount namespace its display's socket folder is a tmpfs of its own, and
+    # Xvfb keeps no lock file: a lock names its server by a process number, which means nothing
+    # in another test's PID namespace, so Xvfb would take a running test's display for a stale one
+    # and two tests would share one server. Beside tests in the same network a number may still be
+    # taken there (its abstract socket): Xvfb then ends at once (-nopn), and another is tried.
+    private=0
+    if (($$ == 1)) && mkdir -p /tmp/.X11-unix &&
+        mount -t tmpfs -o mode=1777,size=64k orvalin-x11 /tmp/.X11-unix 2>/dev/null; then
+        private=1
+    fi
     display=
-    for ((n = 100 + RANDOM % 400, tries = 0; tries < 200; n++, tries++)); do
-        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
+    for ((tries = 0; tries < 20 && ${#display} == 0; tries++)); do
+        n=$((100 + SRANDOM % 900))
+        lock=(-nolock)
+        if ((!private)); then
+            [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+            lock=()
+        fi
+        : >"$scratch/xvfb.display"
+        # -displayfd: the number is written once the server takes connections.
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -nopn "${lock[@]}" -displayfd 3 \
+            3>"$scratch/xvfb.display" >"$scratch/xvfb.log" 2>&1 &
+        xvfb=$!
+        for ((i = 0; i < 200; i++)); do
+            [[ -s $scratch/xvfb.display ]] && { display=$n; break; }
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.05
+        done
+        [[ -n $display ]] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
     done
-    [[ -n $display ]] || { echo "run-test.sh: no free X display" >&2; exit 1; }
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-    xvfb=$!
-    for ((i = 0; i < 100; i++)); do
-        [[ -e /tmp/.X11-unix/X$display ]] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    if [[ ! -e /tmp/.X11-unix/X$display ]]; then
-        echo "run-test.sh: Xvfb :$display did not start" >&2
+    if [[ -z $display ]]; then
+        echo "run-test.sh: Xvfb did not start" >&2
         cat "$scratch/xvfb.log" >&2
         exit 1
     fi
