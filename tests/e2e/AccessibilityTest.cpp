@@ -121,7 +121,8 @@ private slots:
         // The picker's two employees of one name are told apart by their place.
         program.Click(*main, Picker);
         QStringList items;
-        QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), Nodes(nodes, "list item").size() == 3), 10000);
+        // A dump of the open list may take seconds on a loaded machine under the sanitizers.
+        QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), Nodes(nodes, "list item").size() == 3), 30000);
         for (const QJsonObject& item : Nodes(nodes, "list item"))
             items << item.value("name").toString() + " | " + item.value("description").toString();
         QCOMPARE(items, QStringList({"Андреева Анна | 1 из 3", "Иванов Иван Иванович | 2 из 3",

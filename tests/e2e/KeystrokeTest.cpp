@@ -63,6 +63,13 @@ private slots:
         QVERIFY2(at.WaitForKey([](const QJsonObject& key) { return IsRelease(key, XK_F2); }),
                  "the listener heard no key of an ordinary box");
         QVERIFY(PressedCharacters(at.Keys(), 0).contains(server.User()));
+        // Qt's bridge holds each key until the listener has answered, then hands it to the
+        // window, which gives it to the box that has the focus then: the user's box must hold
+        // its name before the password box takes the focus, or a late key would go there.
+        QList<QJsonObject> nodes;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (nodes = at.Dump(), FindNode(nodes, "text", "Логин").value("text").toString()),
+            server.User(), 30000);
         const qsizetype before = at.Keys().size();
 
         // The password, edited as the operator edits it; the program connects with it.
