@@ -2,7 +2,8 @@
 # scripts/lib/build.sh, sourced by the scripts that build:
 #   orvalin_build DIR [CMAKE OPTIONS...]
 #       builds DIR. A DIR configured with exactly these options is built on incrementally;
-#       otherwise (no build yet, other options) it is made afresh.
+#       otherwise (no build yet, other options) it is made afresh. With ORVALIN_BUILT=DIR (.ci/run,
+#       whose suites run side by side on one build) such a DIR is taken as built.
 #   orvalin_release_options DIR
 #       puts in release_options the options of the program as the package ships it, built in
 #       DIR: Debian's own flags (dpkg-buildflags, hardening=+all), with the source and build
@@ -20,6 +21,8 @@ orvalin_build() {
         rm -rf "$dir"
         cmake -S "$orvalin_source" -B "$dir" -G Ninja "$@" >/dev/null || return 1
         printf '%s\n' "$wanted" >"$stamp"
+    elif [[ ${ORVALIN_BUILT:-} == "$dir" ]]; then
+        return 0
     fi
     cmake --build "$dir" -j "${ORVALIN_BUILD_JOBS:-$(nproc)}"
 }

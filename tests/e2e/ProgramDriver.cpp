@@ -45,6 +45,13 @@ std::optional<QRect> ClientArea(const QString& window) {
     return QRect(left, top, attributes.width, attributes.height);
 }
 
+QString ProgramPath() {
+    const QString path = qEnvironmentVariable("ORVALIN_PROGRAM");
+    if (path.isEmpty())
+        qFatal("ORVALIN_PROGRAM names no program: run the test through ctest");
+    return path;
+}
+
 RunResult Run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -94,7 +101,7 @@ void ProgramDriver::RunAs(unsigned uid, unsigned gid) {
 std::optional<ShownWindow> ProgramDriver::Start(const QStringList& args) {
     program.setProcessChannelMode(keepOutput ? QProcess::SeparateChannels
                                              : QProcess::ForwardedChannels);
-    program.start(ORVALIN_PROGRAM, args);
+    program.start(ProgramPath(), args);
     if (!program.waitForStarted())
         return {};
     return WaitForWindow(MainWindow::Title);

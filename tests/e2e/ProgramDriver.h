@@ -20,6 +20,10 @@ struct RunResult {
 // Runs a helper program to its end.
 RunResult Run(const QString& program, const QStringList& args);
 
+// The program under test, plain or sanitized, as the test's ctest entry names it
+// (ORVALIN_PROGRAM).
+QString ProgramPath();
+
 // A shown top-level window: its X id and its client area on the screen.
 struct ShownWindow {
     QString id;

@@ -131,7 +131,7 @@ private slots:
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(ORVALIN_PROGRAM);
+        program.start(ProgramPath());
         QVERIFY(program.waitForStarted());
         std::optional<Weston::Window> main = weston.WaitForWindow(MainTitle);
         QVERIFY2(main, "the main window did not appear");
