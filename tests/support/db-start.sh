@@ -25,10 +25,12 @@ dir=$(cd "$dir" && pwd)
 
 port_taken() { [[ -n $(ss -Htln "sport = :$1" 2>/dev/null) ]]; }
 chosen=" "
-# free_port: a loopback port nothing listens on and not chosen before, in REPLY.
+# free_port: a loopback port nothing listens on and not chosen before, in REPLY. Below the
+# ephemeral ports (32768 up), where a client's connection may hold the port a server then binds;
+# from SRANDOM, as bash's RANDOM gave tests started together the same numbers (run-test.sh).
 free_port() {
     while :; do
-        REPLY=$((20000 + RANDOM % 40000))
+        REPLY=$((20000 + SRANDOM % 12768))
         [[ $chosen == *" $REPLY "* ]] && continue
         port_taken "$REPLY" && continue
         chosen+="$REPLY "

@@ -13,7 +13,7 @@ cat >"$work/dying-test.sh" <<'TEST'
 # dying-test.sh SOURCE_DIR WHERE_FILE abort|hang
 source "$1/scripts/lib/mariadb-server.sh"
 db=$TMPDIR/db
-port=$((20000 + RANDOM % 40000))
+port=$((20000 + SRANDOM % 12768))
 mdb_install "$db" && mdb_start "$db" "$port" || exit 1
 echo "$db" >"$2"
 [[ $3 == abort ]] && kill -ABRT $$
