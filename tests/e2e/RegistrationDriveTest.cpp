@@ -17,6 +17,17 @@ const QRect Picker(120, 102, 305, 21);
 const QRect LengthBox(264, 166, 33, 21);
 const QRect GenerateButton(320, 166, 129, 25);
 
+// Opens the picker's list, presses `keys` in it and waits for it to close. The list shows only
+// once it has been read from the server again: a key or click sent before goes elsewhere.
+bool UseList(const ProgramDriver& program, const ShownWindow& main, const QStringList& keys) {
+    const int windows = program.ShownWindows();
+    program.Click(main, Picker);
+    if (!QTest::qWaitFor([&] { return program.ShownWindows() > windows; }, 30000))
+        return false;
+    program.Keys(keys);
+    return QTest::qWaitFor([&] { return program.ShownWindows() == windows; }, 30000);
+}
+
 } // namespace
 
 class RegistrationDriveTest : public QObject {
@@ -42,8 +53,7 @@ private slots:
         program.Connect(*main, "e2e", server.User(), server.Password());
 
         // Opening the list re-reads it; the second entry by name is Борисов.
-        program.Click(*main, Picker);
-        program.Keys({"Down", "Return"});
+        QVERIFY2(UseList(program, *main, {"Down", "Return"}), "the list did not open and close");
 
         program.Click(*main, MainWindow::LoginBox);
         program.Type("bborisov");
@@ -75,10 +85,9 @@ private slots:
         QVERIFY2(main, "the main window did not appear");
         program.Connect(*main, "e2e", server.User(), server.Password());
 
-        program.Click(*main, Picker);
-        program.Keys({"Down", "Return"}); // Борисов
-        program.Click(*main, Picker);
-        program.Keys({"Escape"});
+        // Борисов, then the list looked at and left.
+        QVERIFY2(UseList(program, *main, {"Down", "Return"}), "the list did not open and close");
+        QVERIFY2(UseList(program, *main, {"Escape"}), "the list did not open and close again");
 
         program.Retype(*main, MainWindow::LoginBox, "kept");
         program.Retype(*main, MainWindow::NewPasswordBox, "pw");
