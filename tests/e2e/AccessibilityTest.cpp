@@ -19,7 +19,6 @@
 namespace {
 
 const QString Application = "Orvalin_registrator";
-const QRect Picker(120, 102, 305, 21);
 
 QJsonObject Window(const QList<QJsonObject>& nodes, const QString& path) {
     for (const QJsonObject& node : nodes)
@@ -119,7 +118,7 @@ private slots:
         QCOMPARE(Window(nodes, "app/0").value("name").toString(), Application);
 
         // The picker's two employees of one name are told apart by their place.
-        program.Click(*main, Picker);
+        program.Click(*main, MainWindow::Picker);
         QStringList items;
         // A dump of the open list may take seconds on a loaded machine under the sanitizers.
         QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), Nodes(nodes, "list item").size() == 3), 30000);

@@ -18,7 +18,6 @@ namespace {
 
 const QString Application = "Orvalin_registrator";
 constexpr int HugeLength = 16 * 1024 * 1024 - 1; // MEDIUMTEXT's most, one byte a letter in CP1251
-const QRect Picker(120, 102, 305, 21);
 const QRect GridFirstRow(100, 40, 200, 18);
 
 // The names of the program's nodes of that role that begin with `start`.
@@ -67,9 +66,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((nodes = at.Dump(), Names(nodes, "list item", "").size() == 2),
                                  30000);
         QCOMPARE(Names(nodes, "list item", ""), QStringList({"Борисов", cut}));
-        const int windows = program.ShownWindows();
-        program.Click(*main, Picker);
-        QTRY_VERIFY_WITH_TIMEOUT(program.ShownWindows() > windows, 30000);
+        QVERIFY2(program.OpenList(*main, MainWindow::Picker), "the list did not open");
         program.Keys({"End", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT((nodes = at.Dump(), Names(nodes, "combo box", "").value(0)), cut,
                                   10000);

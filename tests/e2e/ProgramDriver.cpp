@@ -156,6 +156,12 @@ int ProgramDriver::ShownWindows() const {
     return r.code == 0 ? int(r.out.split('\n', Qt::SkipEmptyParts).size()) : 0;
 }
 
+bool ProgramDriver::OpenList(const ShownWindow& window, const QRect& control) const {
+    const int windows = ShownWindows();
+    Click(window, control);
+    return QTest::qWaitFor([&] { return ShownWindows() > windows; }, 30000);
+}
+
 bool ProgramDriver::WaitForWindows(const QString& title, int count) const {
     for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(50))
         if (Windows(title).size() == count)

@@ -41,6 +41,7 @@ inline const QRect DbBox(208, 14, 97, 21);
 inline const QRect UserBox(48, 48, 97, 21);
 inline const QRect PasswordBox(208, 48, 97, 21);
 inline const QRect ConnectButton(336, 48, 107, 25);
+inline const QRect Picker(120, 102, 305, 21);
 inline const QRect PlusButton(424, 102, 25, 21);
 inline const QRect LoginBox(120, 134, 177, 21);
 inline const QRect NewPasswordBox(120, 166, 73, 21);
@@ -102,6 +103,10 @@ public:
     void Click(const ShownWindow& window, const QRect& control) const {
         Click(window, control.center());
     }
+    // Clicks a box's `control` and waits up to 30 s for its list, one window more of the
+    // program, to show: the picker's is read from the server first, and keys sent before it
+    // shows go to the box.
+    bool OpenList(const ShownWindow& window, const QRect& control) const;
     void Type(const QString& text) const;
     void Keys(const QStringList& keys) const;
     // Empties the box at `control` and types `text` into it.

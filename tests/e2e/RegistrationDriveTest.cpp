@@ -13,16 +13,14 @@
 namespace {
 
 // Places in the main window's client area that only this test uses.
-const QRect Picker(120, 102, 305, 21);
 const QRect LengthBox(264, 166, 33, 21);
 const QRect GenerateButton(320, 166, 129, 25);
 
-// Opens the picker's list, presses `keys` in it and waits for it to close. The list shows only
-// once it has been read from the server again: a key or click sent before goes elsewhere.
+// Opens the picker's list, presses `keys` in it and waits for it to close: the next click would
+// land on the list.
 bool UseList(const ProgramDriver& program, const ShownWindow& main, const QStringList& keys) {
     const int windows = program.ShownWindows();
-    program.Click(main, Picker);
-    if (!QTest::qWaitFor([&] { return program.ShownWindows() > windows; }, 30000))
+    if (!program.OpenList(main, MainWindow::Picker))
         return false;
     program.Keys(keys);
     return QTest::qWaitFor([&] { return program.ShownWindows() == windows; }, 30000);
