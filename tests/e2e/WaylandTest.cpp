@@ -166,9 +166,13 @@ private slots:
         weston.Keys({KEY_ENTER});
         QTRY_VERIFY_WITH_TIMEOUT(weston.Windows().size() == 1, 10000);
 
-        // "+" opens the directory.
+        // "+" opens the directory. weston hands the focus back to nobody when the box closes: a
+        // click on the main window's face takes it first, as below.
         main = weston.WaitForWindow(MainTitle);
         QVERIFY(main);
+        weston.Click(main->frame.topLeft() + ClientOrigin + QPoint(8, 250));
+        QTRY_VERIFY_WITH_TIMEOUT((main = weston.WaitForWindow(MainTitle)) && main->activated,
+                                 10000);
         weston.Click(main->frame.topLeft() + ClientOrigin + MainWindow::PlusButton.center());
         const std::optional<Weston::Window> directory = weston.WaitForWindow(DirectoryTitle);
         QVERIFY2(directory, "the directory did not open");
