@@ -63,7 +63,7 @@ ci_test_status() {
 }
 
 # The first line of a test's output in ctest's LastTest.log that says what failed: Qt Test's FAIL!
-# line with the place below it, else a line naming an error, else the test's last line.
+# line with the values and the place below it, else a line naming an error, else the last line.
 ci_first_failure() {
     awk -v test="$2" '
         $0 ~ "^[0-9]+/[0-9]+ Testing: " { inside = ($3 == test); out = 0; next }
@@ -71,7 +71,10 @@ ci_first_failure() {
         /^Output:/ { out = 1; getline; next }      # the dashes below "Output:"
         /^<end of output>/ { out = 0; next }
         !out { next }
-        /^(FAIL!|QFATAL|XPASS)/ && !fail { fail = $0; getline loc; if (loc ~ /Loc:/) fail = fail " " loc }
+        # Qt Test indents what belongs to the line (the compared values, the place): joined to it.
+        /^(FAIL!|QFATAL|XPASS)/ && !fail { fail = $0; more = 4; next }
+        fail && more && /^   / { fail = fail " " $0; more = /Loc:/ ? 0 : more - 1; next }
+        { more = 0 }
         !error && /([^a-z]|^)(error|ERROR|failed|FAILED|not |Timeout|Sanitizer)/ { error = $0 }
         NF { tail = $0 }
         END {
