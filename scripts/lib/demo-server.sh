@@ -2,20 +2,33 @@
 # scripts/lib/demo-server.sh, sourced by scripts/demo and scripts/screenshots: a throwaway MariaDB
 # on 127.0.0.1:3306 with the demo staff in orvalin_demo and an operator allowed on dm_person only.
 #   demo_port_taken                   true when something listens on port 3306
+#   demo_port_holder                  the program that listens there ("mariadbd, pid 812"), when
+#                                     this user may see it
 #   demo_server_start NAME DATA_ROOT  fresh data folder, server up, data loaded; sets
 #                                     demo_operator_password. NAME prefixes the messages. Call it
 #                                     as `demo_server_start ... || exit 1`: it returns on failure.
 #   demo_server_stop                  stops the server that demo_server_start started (if any)
+#                                     and removes its data folder
+# The operator's account is named demo_login, the start value of the program's «Логин» box, so that
+# a newcomer types only the password: with another name, a click into the box and typing gave
+# "rootoperator".
 
 source "$(dirname "${BASH_SOURCE[0]}")/mariadb-server.sh"
 
 demo_port=3306
+demo_login=root
 demo_server=
+demo_data_root=
 demo_name=demo
 demo_operator_password=
 
 demo_port_taken() {
     [[ -n $(ss -Htln "sport = :$demo_port") ]]
+}
+
+demo_port_holder() {
+    ss -Htlnp "sport = :$demo_port" | grep -o 'users:(([^)]*))' | head -n 1 |
+        sed -E 's/users:\(\("([^"]*)",pid=([0-9]+).*/\1, pid \2/'
 }
 
 demo_server_start() {
@@ -30,6 +43,7 @@ demo_server_start() {
         return 1
     fi
     rm -rf "$data_root"
+    demo_data_root=$data_root
     mkdir -p "$data_root/tmp"
     chmod 700 "$data_root"
     touch "$marker"
@@ -49,17 +63,22 @@ demo_server_start() {
         echo "CREATE SCHEMA orvalin_demo DEFAULT CHARACTER SET cp1251; USE orvalin_demo;"
         cat "$sources/person-tables.sql" "$sources/demo-data.sql"
         cat <<SQL
-CREATE USER 'operator'@'127.0.0.1' IDENTIFIED BY '$demo_operator_password',
-            'operator'@'localhost' IDENTIFIED BY '$demo_operator_password';
-GRANT SELECT, INSERT, UPDATE, DELETE ON orvalin_demo.dm_person
-    TO 'operator'@'127.0.0.1', 'operator'@'localhost';
+CREATE USER '$demo_login'@'127.0.0.1' IDENTIFIED BY '$demo_operator_password';
+GRANT SELECT, INSERT, UPDATE, DELETE ON orvalin_demo.dm_person TO '$demo_login'@'127.0.0.1';
 SQL
     } | mariadb --defaults-file="$data_root/client.cnf" --default-character-set=utf8mb4 || return 1
 }
 
 demo_server_stop() {
-    [[ -n $demo_server ]] || return 0
-    mdb_stop "$demo_server"
-    demo_server=
-    echo "$demo_name: the demo server is stopped"
+    if [[ -n $demo_server ]]; then
+        mdb_stop "$demo_server"
+        demo_server=
+        echo "$demo_name: the demo server is stopped"
+    fi
+    # Only a folder the demo made (its marker inside) is removed.
+    if [[ -n $demo_data_root && -e $demo_data_root/.orvalin-demo ]]; then
+        rm -rf "$demo_data_root"
+        echo "$demo_name: its data ($demo_data_root) is removed"
+    fi
+    demo_data_root=
 }

@@ -5,6 +5,7 @@
 
 #include "ProgramDriver.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -49,6 +50,8 @@ public:
     RunResult Sql(const QString& sql) const;
 
 private:
-    QTemporaryDir scratch;
+    // The server's socket lies in it, and a socket's name has 107 bytes at most: named after the
+    // test, as by default, it failed the sanitized tests in a clone at /work/wt/scratch-red.
+    QTemporaryDir scratch{QDir::tempPath() + "/s-XXXXXX"};
     QString dir, socket, user, password;
 };

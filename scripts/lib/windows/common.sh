@@ -54,3 +54,27 @@ win_fetch_source() {
     (cd "$work" && dpkg-source -q --no-check -x ./*.dsc "$dest" >/dev/null)
     rm -rf "$work"
 }
+
+# win_build WHAT BUILD_DIR LOG: cmake --build into LOG, with a line every minute saying how far
+# the build is (ninja's own counter, the last "[N/M]" it wrote) and how long it has taken: the
+# cold Qt build takes a quarter of an hour on two cores and would otherwise be silent. On failure,
+# the log's end is shown.
+win_build() {
+    local what=$1 dir=$2 log=$3 started=$SECONDS status=0 ticker
+    (
+        # sleep's output is not the step's: a pipe it held open would outlast the build.
+        while sleep 60 </dev/null >/dev/null 2>&1; do
+            win_log "$what: $(tail -c 4096 "$log" | grep -o '^\[[0-9]*/[0-9]*\]' | tail -n 1)" \
+                "after $((SECONDS - started)) s"
+        done
+    ) &
+    ticker=$!
+    cmake --build "$dir" --parallel "$win_jobs" >"$log" 2>&1 || status=$?
+    kill "$ticker" 2>/dev/null
+    wait "$ticker" 2>/dev/null
+    if ((status != 0)); then
+        tail -n 40 "$log"
+        return "$status"
+    fi
+    win_log "$what: built in $((SECONDS - started)) s"
+}

@@ -33,7 +33,7 @@ win_mariadb_build() {
     cmake -S "$work/src/libmariadb" -B "$work/build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
         "${win_mariadb_options[@]}" >"$work/configure.log"
-    cmake --build "$work/build" --parallel "$win_jobs" >"$work/build.log"
+    win_build "Connector/C" "$work/build" "$work/build.log" || return 1
     cmake --install "$work/build" >/dev/null
     # Connector/C installs no pkg-config file on Windows; the program's build looks for one.
     mkdir -p "$prefix/lib/pkgconfig"

@@ -44,10 +44,7 @@ win_qt_build() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
         "${win_qt_options[@]}" >"$win_cache/qt-build/configure.log"
     # Its warnings are Qt's own: kept in the log, shown only when the build fails.
-    if ! cmake --build "$build" --parallel "$win_jobs" >"$win_cache/qt-build/build.log" 2>&1; then
-        tail -n 40 "$win_cache/qt-build/build.log"
-        return 1
-    fi
+    win_build "Qt" "$build" "$win_cache/qt-build/build.log" || return 1
     cmake --install "$build" >/dev/null
     touch "$prefix/.complete"
     rm -rf "$win_cache/qt-build"
