@@ -1,8 +1,8 @@
 #include "data/ConnectSecurity.h"
 
+#include "data/AccountKeys.h"
 #include "data/ConnectOption.h"
 #include "data/EMyError.h"
-#include "data/PasswordKeys.h"
 #include "data/PeerCertificate.h"
 #include "data/SecretWipe.h"
 #include "data/TlsPolicy.h"
@@ -42,7 +42,7 @@ void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
                        "загрузила свои способы входа caching_sha2_password и sha256_password");
     // parsec answers with a signature too, where there is Ed25519 (not on Windows).
     SetConnectOption(handle, MARIADB_OPT_RESTRICTED_AUTH,
-                     PasswordKeys::Available()
+                     AccountKeys::Available()
                          ? "mysql_native_password,client_ed25519,parsec,caching_sha2_password,"
                            "sha256_password,mysql_clear_password,dialog"
                          : "mysql_native_password,client_ed25519,caching_sha2_password,"
@@ -91,7 +91,7 @@ QByteArrayList ProofHashes(const QByteArray& password, const QByteArray& parsecV
     QByteArray once = Sha(password, QCryptographicHash::Sha1);
     const QByteArray twice = Sha(once, QCryptographicHash::Sha1);
     WipeSecret(once);
-    return {twice, PasswordKeys::Ed25519AccountKey(password)};
+    return {twice, AccountKeys::Ed25519AccountKey(password)};
 }
 
 LoginRefusal CheckServerProof(MYSQL* handle, const QByteArray& password) {

@@ -1,7 +1,7 @@
 #include "data/LoginMethods.h"
 
+#include "data/AccountKeys.h"
 #include "data/EMyError.h"
-#include "data/PasswordKeys.h"
 #include "data/SecretWipe.h"
 #include "data/ServerKey.h"
 
@@ -190,15 +190,15 @@ int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     const int factor = packet[1];
     const QByteArray salt(reinterpret_cast<const char*>(packet) + 2, length - 2);
     QByteArray password = Password(mysql);
-    QByteArray seed = PasswordKeys::ParsecSeed(password, salt, 1024 << factor);
+    QByteArray seed = AccountKeys::ParsecSeed(password, salt, 1024 << factor);
     const auto wipe = qScopeGuard([&] {
         WipeSecret(password);
         WipeSecret(seed);
     });
     QByteArray clientNonce(ParsecNonceLength, Qt::Uninitialized);
     QRandomGenerator::system()->generate(clientNonce.begin(), clientNonce.end());
-    const QByteArray publicKey = PasswordKeys::PublicKey(seed);
-    const QByteArray signature = PasswordKeys::Sign(seed, serverNonce + clientNonce);
+    const QByteArray publicKey = AccountKeys::PublicKey(seed);
+    const QByteArray signature = AccountKeys::Sign(seed, serverNonce + clientNonce);
     if (publicKey.isEmpty() || signature.isEmpty())
         return CR_ERROR;
     // The server's proof of its TLS certificate is made over what it stores (ConnectSecurity).

@@ -5,7 +5,7 @@
 // The Ed25519 keys that MariaDB's parsec and ed25519 accounts derive from the password. Linux:
 // OpenSSL. Windows: none, CNG has no Ed25519: Available() is false there and the rest return
 // empty. Every key returned is a secret's copy: the caller wipes it.
-namespace PasswordKeys {
+namespace AccountKeys {
 
 bool Available();
 
@@ -20,4 +20,4 @@ QByteArray Sign(const QByteArray& seed, const QByteArray& message);
 // the password's length): the public key the server stores for `password`.
 QByteArray Ed25519AccountKey(const QByteArray& password);
 
-} // namespace PasswordKeys
+} // namespace AccountKeys

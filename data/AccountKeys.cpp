@@ -1,4 +1,4 @@
-#include "data/PasswordKeys.h"
+#include "data/AccountKeys.h"
 
 #include "data/SecretWipe.h"
 #include "data/WipeBytes.h"
@@ -135,12 +135,12 @@ QByteArray BaseMultiple(const std::array<unsigned char, 32>& scalar) {
 
 } // namespace
 
-bool PasswordKeys::Available() {
+bool AccountKeys::Available() {
     return true;
 }
 
-QByteArray PasswordKeys::ParsecSeed(const QByteArray& password, const QByteArray& salt,
-                                    int iterations) {
+QByteArray AccountKeys::ParsecSeed(const QByteArray& password, const QByteArray& salt,
+                                   int iterations) {
     QByteArray seed(SeedLength, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.constData()),
@@ -152,7 +152,7 @@ QByteArray PasswordKeys::ParsecSeed(const QByteArray& password, const QByteArray
     return seed;
 }
 
-QByteArray PasswordKeys::PublicKey(const QByteArray& seed) {
+QByteArray AccountKeys::PublicKey(const QByteArray& seed) {
     const auto key = SeedKey(seed);
     QByteArray out(SeedLength, Qt::Uninitialized);
     size_t length = SeedLength;
@@ -164,7 +164,7 @@ QByteArray PasswordKeys::PublicKey(const QByteArray& seed) {
     return out;
 }
 
-QByteArray PasswordKeys::Sign(const QByteArray& seed, const QByteArray& message) {
+QByteArray AccountKeys::Sign(const QByteArray& seed, const QByteArray& message) {
     const auto key = SeedKey(seed);
     const std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
     QByteArray signature(64, Qt::Uninitialized);
@@ -179,7 +179,7 @@ QByteArray PasswordKeys::Sign(const QByteArray& seed, const QByteArray& message)
     return signature;
 }
 
-QByteArray PasswordKeys::Ed25519AccountKey(const QByteArray& password) {
+QByteArray AccountKeys::Ed25519AccountKey(const QByteArray& password) {
     QByteArray hash = QCryptographicHash::hash(password, QCryptographicHash::Sha512);
     std::array<unsigned char, 32> scalar;
     for (size_t i = 0; i < scalar.size(); ++i)

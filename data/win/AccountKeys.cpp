@@ -1,25 +1,25 @@
-#include "data/PasswordKeys.h"
+#include "data/AccountKeys.h"
 
 // CNG has PBKDF2 but no Ed25519, and the Windows edition carries no other cryptographic library
 // (Connector/C's own Ed25519 code for client_ed25519 is not exported from libmariadb.dll): parsec
 // accounts are refused as a method the program does not use (docs/windows.md).
 
-bool PasswordKeys::Available() {
+bool AccountKeys::Available() {
     return false;
 }
 
-QByteArray PasswordKeys::ParsecSeed(const QByteArray&, const QByteArray&, int) {
+QByteArray AccountKeys::ParsecSeed(const QByteArray&, const QByteArray&, int) {
     return {};
 }
 
-QByteArray PasswordKeys::PublicKey(const QByteArray&) {
+QByteArray AccountKeys::PublicKey(const QByteArray&) {
     return {};
 }
 
-QByteArray PasswordKeys::Sign(const QByteArray&, const QByteArray&) {
+QByteArray AccountKeys::Sign(const QByteArray&, const QByteArray&) {
     return {};
 }
 
-QByteArray PasswordKeys::Ed25519AccountKey(const QByteArray&) {
+QByteArray AccountKeys::Ed25519AccountKey(const QByteArray&) {
     return {};
 }
