@@ -95,7 +95,14 @@ QByteArrayList ProofHashes(const QByteArray& password, const QByteArray& parsecV
 }
 
 LoginRefusal CheckServerProof(MYSQL* handle, const QByteArray& password) {
-    const QByteArray parsec = TakeParsecVerifier();
+    QByteArray parsec = TakeParsecVerifier();
+    QByteArrayList hashes;
+    // The verifier last: only its last holder overwrites it.
+    const auto wipe = qScopeGuard([&] {
+        for (QByteArray& hash : hashes)
+            WipeSecret(hash);
+        WipeSecret(parsec);
+    });
     my_bool verified = 0;
     mysql_get_optionv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verified);
     // A verified certificate needs no proof; an empty password proves nothing.
@@ -111,11 +118,7 @@ LoginRefusal CheckServerProof(MYSQL* handle, const QByteArray& password) {
         return {}; // nothing to check it against (Windows)
     const QByteArray proof = message.mid(1).toUpper();
     const QByteArray scramble(handle->scramble_buff, 20);
-    QByteArrayList hashes = ProofHashes(password, parsec);
-    const auto wipe = qScopeGuard([&] {
-        for (QByteArray& hash : hashes)
-            WipeSecret(hash);
-    });
+    hashes = ProofHashes(password, parsec);
     for (const QByteArray& hash : hashes)
         if (!hash.isEmpty() && ServerProof(hash, scramble, certificate) == proof)
             return {};

@@ -191,13 +191,14 @@ int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     const QByteArray salt(reinterpret_cast<const char*>(packet) + 2, length - 2);
     QByteArray password = Password(mysql);
     QByteArray seed = AccountKeys::ParsecSeed(password, salt, 1024 << factor);
+    QByteArray publicKey = AccountKeys::PublicKey(seed);
     const auto wipe = qScopeGuard([&] {
         WipeSecret(password);
         WipeSecret(seed);
+        WipeSecret(publicKey); // the verifier the server keeps: a password's equal offline
     });
     QByteArray clientNonce(ParsecNonceLength, Qt::Uninitialized);
     QRandomGenerator::system()->generate(clientNonce.begin(), clientNonce.end());
-    const QByteArray publicKey = AccountKeys::PublicKey(seed);
     const QByteArray signature = AccountKeys::Sign(seed, serverNonce + clientNonce);
     if (publicKey.isEmpty() || signature.isEmpty())
         return CR_ERROR;
@@ -256,4 +257,8 @@ LoginRefusal TakeLoginRefusal() {
 
 QByteArray TakeParsecVerifier() {
     return std::exchange(parsecVerifier, QByteArray());
+}
+
+void DropParsecVerifier() {
+    WipeSecret(parsecVerifier);
 }

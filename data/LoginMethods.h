@@ -28,3 +28,5 @@ LoginRefusal TakeLoginRefusal();
 // factor, the salt, the public key), for the server's proof of its certificate; empty when none
 // ran. Clears it.
 QByteArray TakeParsecVerifier();
+// Overwrites it, when no proof needed it.
+void DropParsecVerifier();

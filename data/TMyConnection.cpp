@@ -224,7 +224,7 @@ void TMyConnection::SetConnected(bool value) {
     const ServerCalls::Ending ending = d->calls.Connect([job] {
         MYSQL* h = job->handle.get();
         TakeLoginRefusal(); // none left from an earlier attempt on this thread
-        TakeParsecVerifier();
+        DropParsecVerifier();
         // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
         // were.
         job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
@@ -239,6 +239,7 @@ void TMyConnection::SetConnected(bool value) {
             job->connected = job->refusal.code == 0 &&
                              mysql_real_query(h, StrictSession, sizeof StrictSession - 1) == 0;
         }
+        DropParsecVerifier();
         ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
         WipeSecret(h->passwd);
