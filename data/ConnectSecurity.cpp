@@ -78,6 +78,16 @@ QByteArray Sha(const QByteArray& bytes, QCryptographicHash::Algorithm algorithm)
     return QCryptographicHash::hash(bytes, algorithm);
 }
 
+// Every byte compared, so that the time taken says nothing of where a forged proof went wrong.
+bool SameProof(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
 } // namespace
 
 QByteArray ServerProof(const QByteArray& hash, const QByteArray& scramble,
@@ -120,7 +130,7 @@ LoginRefusal CheckServerProof(MYSQL* handle, const QByteArray& password) {
     const QByteArray scramble(handle->scramble_buff, 20);
     hashes = ProofHashes(password, parsec);
     for (const QByteArray& hash : hashes)
-        if (!hash.isEmpty() && ServerProof(hash, scramble, certificate) == proof)
+        if (!hash.isEmpty() && SameProof(ServerProof(hash, scramble, certificate), proof))
             return {};
     return {EMyError::ServerProofRefusal,
             "сервер прислал после входа подтверждение, которое не сходится ни с паролем, ни с "
