@@ -52,12 +52,19 @@ private slots:
         }
     }
 
-    // What the real server stored for the password.
+    // What the real server stored for the password; the CP1251 one was set from a cp1251
+    // session, as the program logs in.
     void storedKeys() {
         QCOMPARE(AccountKeys::Ed25519AccountKey("edpass").toBase64(),
                  QByteArray("Piz5vwRwNNpHTXZ/zwiknmaAvByZxbBw6LPfPjTrsBs="));
+        const QByteArray secret = QByteArray::fromHex("d1e5eaf0e5f231"); // "Секрет1"
+        QCOMPARE(AccountKeys::Ed25519AccountKey(secret).toBase64(),
+                 QByteArray("x04ho4zGmYS9KpMYVM+fR9hljjSMzIVJO9pg6Ksk6pQ="));
         QCOMPARE(AccountKeys::PublicKey(AccountKeys::ParsecSeed("pp", ParsecSalt, 1024)),
                  ParsecKey);
+        QCOMPARE(AccountKeys::PublicKey(AccountKeys::ParsecSeed(
+                     secret, QByteArray::fromBase64("Oc+3u09WUhGv23Lcghp72yAP"), 1024)),
+                 QByteArray::fromBase64("9UE9iu7+XpU4DLS8QY/qJDnaDBgupEGfGcCEDhA7bDM"));
         QVERIFY(AccountKeys::PublicKey(AccountKeys::ParsecSeed("pp", ParsecSalt, 2048)) !=
                 ParsecKey);
     }
