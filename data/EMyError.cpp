@@ -31,6 +31,10 @@ bool EMyError::FullAuthRefused() const {
     return ErrorCode == FullAuthRefusal;
 }
 
+bool EMyError::ServerProofRefused() const {
+    return ErrorCode == ServerProofRefusal;
+}
+
 bool EMyError::IsDamaged(int errorCode) {
     switch (errorCode) {
     case CR_UNKNOWN_ERROR: // Connector/C's word for a row that does not fit its packet

@@ -1,10 +1,12 @@
 #include "data/LoginMethods.h"
 
+#include "data/AccountKeys.h"
 #include "data/EMyError.h"
 #include "data/SecretWipe.h"
 #include "data/ServerKey.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <mysql.h>
@@ -28,6 +30,10 @@
 // verified, or RSA-OAEP under the administrator's pinned key on a connection without TLS (the
 // server reads it in clear inside any TLS); never under a key the server sends, which is never
 // asked for. Otherwise the attempt ends with nothing of the password sent.
+//
+// parsec (MariaDB 11.6+) is not in Debian 12's Connector/C at all. It never sends the password:
+// the server keeps an Ed25519 public key derived from it by PBKDF2, and the client signs the two
+// sides' nonces with the private key.
 
 namespace {
 
@@ -41,6 +47,7 @@ struct AuthenticationMethod {
 };
 
 thread_local LoginRefusal refusal;
+thread_local QByteArray parsecVerifier;
 
 constexpr int NonceLength = 20;
 constexpr unsigned char FastAuthSuccess = 3;
@@ -158,6 +165,48 @@ int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     return SendPassword(vio, mysql, nonce, EMyError::Sha256Refusal);
 }
 
+constexpr int ParsecNonceLength = 32;
+// The server's parameters for the key, its "ext-salt": 'P' (PBKDF2-HMAC-SHA512), the iteration
+// factor (1024 << factor iterations), the salt. MariaDB's servers use factor 0 and an 18-byte
+// salt; MariaDB's connectors take factors up to 3, and so does this one: a larger count from a
+// server would only hold the program up.
+constexpr char ParsecPbkdf2 = 'P';
+constexpr int ParsecMaxFactor = 3;
+
+// The server's nonce; an empty packet asks for the ext-salt; then the client's nonce and the
+// signature of server nonce + client nonce under the derived key. A packet of another shape ends
+// the attempt before anything derived from the password is sent (CR_UNKNOWN_ERROR).
+int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
+    unsigned char* packet = nullptr;
+    if (vio->read_packet(vio, &packet) != ParsecNonceLength)
+        return CR_ERROR;
+    const QByteArray serverNonce(reinterpret_cast<const char*>(packet), ParsecNonceLength);
+    static const unsigned char none = 0;
+    if (vio->write_packet(vio, &none, 0) != 0)
+        return CR_ERROR;
+    const int length = vio->read_packet(vio, &packet);
+    if (length < 3 || packet[0] != ParsecPbkdf2 || packet[1] > ParsecMaxFactor)
+        return CR_ERROR;
+    const int factor = packet[1];
+    const QByteArray salt(reinterpret_cast<const char*>(packet) + 2, length - 2);
+    QByteArray password = Password(mysql);
+    QByteArray seed = AccountKeys::ParsecSeed(password, salt, 1024 << factor);
+    QByteArray publicKey = AccountKeys::PublicKey(seed);
+    const auto wipe = qScopeGuard([&] {
+        WipeSecret(password);
+        WipeSecret(seed);
+        WipeSecret(publicKey); // the verifier the server keeps: a password's equal offline
+    });
+    QByteArray clientNonce(ParsecNonceLength, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(clientNonce.begin(), clientNonce.end());
+    const QByteArray signature = AccountKeys::Sign(seed, serverNonce + clientNonce);
+    if (publicKey.isEmpty() || signature.isEmpty())
+        return CR_ERROR;
+    // The server's proof of its TLS certificate is made over what it stores (ConnectSecurity).
+    parsecVerifier = QByteArray(1, ParsecPbkdf2) + char(factor) + salt + publicKey;
+    return Write(vio, clientNonce + signature);
+}
+
 // mysql_clear_password and dialog: nothing is read or sent.
 int ClearText(MYSQL_PLUGIN_VIO*, MYSQL*) {
     return Refuse(EMyError::ClearTextRefusal, "");
@@ -181,6 +230,7 @@ AuthenticationMethod Method(const char* name, int (*authenticate)(MYSQL_PLUGIN_V
 AuthenticationMethod methods[] = {
     Method("caching_sha2_password", CachingSha2),
     Method("sha256_password", Sha256Password),
+    Method("parsec", Parsec),
     Method("mysql_clear_password", ClearText),
     Method("dialog", ClearText),
 };
@@ -203,4 +253,12 @@ bool InstallLoginMethods(MYSQL* handle) {
 
 LoginRefusal TakeLoginRefusal() {
     return std::exchange(refusal, LoginRefusal());
+}
+
+QByteArray TakeParsecVerifier() {
+    return std::exchange(parsecVerifier, QByteArray());
+}
+
+void DropParsecVerifier() {
+    WipeSecret(parsecVerifier);
 }

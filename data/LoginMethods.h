@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+
 struct st_mysql;
 
 // The login methods of MySQL 8 that may have to send the password itself, as this program runs
 // them in place of Connector/C's own: caching_sha2_password, sha256_password, and refusals for
-// mysql_clear_password and dialog. Part of the connection: only ConnectSecurity installs them.
+// mysql_clear_password and dialog; and MariaDB's parsec, which Connector/C 3.3 lacks. Part of
+// the connection: only ConnectSecurity installs them.
 
 // A refusal by one of these methods: an EMyError number (ClearTextRefusal, Sha256Refusal,
 // FullAuthRefusal; 0 for none) and what was missing, in Russian.
@@ -20,3 +23,10 @@ bool InstallLoginMethods(st_mysql* handle);
 // The refusal of the last login attempt on this thread, if one of these methods refused, and
 // clears it. The library itself reports such a refusal as CR_UNKNOWN_ERROR.
 LoginRefusal TakeLoginRefusal();
+
+// What the last parsec login on this thread derived as the server stores it ('P', the iteration
+// factor, the salt, the public key), for the server's proof of its certificate; empty when none
+// ran. Clears it.
+QByteArray TakeParsecVerifier();
+// Overwrites it, when no proof needed it.
+void DropParsecVerifier();

@@ -52,7 +52,9 @@ bool ReportedCharset(MYSQL* h) {
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
 // server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
-// login. Set once by the connect step itself, so no action pays a round trip for it.
+// login. Set once by the connect step itself, so no action pays a round trip for it; by this
+// program rather than as Connector/C's init command, which would go out before the server's
+// proof of its certificate is checked (CheckServerProof).
 constexpr char StrictSession[] =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
     "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
@@ -206,7 +208,6 @@ void TMyConnection::SetConnected(bool value) {
     SetConnectOption(h, MYSQL_OPT_PROTOCOL, &protocol, "MYSQL_OPT_PROTOCOL");
     SetConnectOption(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "MYSQL_OPT_CONNECT_TIMEOUT");
     SetConnectOption(h, MYSQL_SET_CHARSET_NAME, "cp1251", "MYSQL_SET_CHARSET_NAME");
-    SetConnectOption(h, MYSQL_INIT_COMMAND, StrictSession, "MYSQL_INIT_COMMAND");
     SetConnectOption(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls, "MYSQL_OPT_SSL_ENFORCE");
     SetConnectOption(h, MYSQL_OPT_LOCAL_INFILE, &localInfile, "MYSQL_OPT_LOCAL_INFILE");
     SetConnectOption(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout, "MYSQL_OPT_READ_TIMEOUT");
@@ -223,12 +224,22 @@ void TMyConnection::SetConnected(bool value) {
     const ServerCalls::Ending ending = d->calls.Connect([job] {
         MYSQL* h = job->handle.get();
         TakeLoginRefusal(); // none left from an earlier attempt on this thread
+        DropParsecVerifier();
         // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
         // were.
         job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
                                             job->password.constData(), nullptr, job->port, nullptr,
                                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
         job->refusal = TakeLoginRefusal();
+        if (job->connected) {
+            job->refusal = CheckServerProof(h, job->password);
+            // Refused: not even COM_QUIT goes to whoever presented that certificate.
+            if (job->refusal.code != 0)
+                SocketOptions::ShutDown(static_cast<int>(mysql_get_socket(h)));
+            job->connected = job->refusal.code == 0 &&
+                             mysql_real_query(h, StrictSession, sizeof StrictSession - 1) == 0;
+        }
+        DropParsecVerifier();
         ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
         WipeSecret(h->passwd);

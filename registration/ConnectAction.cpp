@@ -84,6 +84,15 @@ void TForm1::RzButton2Click() {
                                               "«Как потребовать проверенный TLS».")
                                    .arg(QString::fromUtf8(e.what())),
                            ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        else if (e.ServerProofRefused())
+            ShowMessageBox(owner,
+                           QStringLiteral("Сертификат TLS сервера не подтверждён: %1. На пути к "
+                                          "серверу может быть кто-то чужой. Соединение "
+                                          "разорвано, больше ничего не отправлено! "
+                                          "Администратору: потребовать проверенный TLS, см. "
+                                          "раздел README «Как потребовать проверенный TLS».")
+                               .arg(QString::fromUtf8(e.what())),
+                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
         else if (e.AuthMethodRefused())
             ShowMessageBox(owner,
                            QStringLiteral("Сервер потребовал способ входа, которым программа не "

@@ -33,6 +33,8 @@ private slots:
             << EMyError::Sha256Refusal << false << false;
         QTest::newRow("login method refused here, full authentication")
             << EMyError::FullAuthRefusal << false << false;
+        QTest::newRow("server's proof of its certificate refused here")
+            << EMyError::ServerProofRefusal << false << false;
     }
     void classes() {
         QFETCH(int, code);
@@ -42,6 +44,33 @@ private slots:
         QCOMPARE(e.NotSent(), code == EMyError::Unsent);
         QCOMPARE(e.Damaged(),
                  code >= CR_MIN_ERROR && e.Lost() && e.MayHaveRun() && code != CR_SERVER_LOST);
+    }
+
+    // Each refusal of the login is told by its own predicate and by no other, so that the
+    // operator reads its own message.
+    void refusals_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("clear text") << EMyError::ClearTextRefusal << "clear text";
+        QTest::newRow("sha256_password") << EMyError::Sha256Refusal << "sha256";
+        QTest::newRow("full authentication") << EMyError::FullAuthRefusal << "full";
+        QTest::newRow("server's proof") << EMyError::ServerProofRefusal << "proof";
+        QTest::newRow("method not used") << CR_PLUGIN_NOT_ALLOWED << "method";
+        QTest::newRow("TLS") << CR_SSL_CONNECTION_ERROR << "tls";
+        QTest::newRow("wrong password") << ER_ACCESS_DENIED_ERROR << "denied";
+    }
+    void refusals() {
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        const EMyError e(code, "message");
+        const QList<std::pair<QString, bool>> predicates{
+            {"clear text", e.ClearTextRefused()}, {"sha256", e.Sha256Refused()},
+            {"full", e.FullAuthRefused()},        {"proof", e.ServerProofRefused()},
+            {"method", e.AuthMethodRefused()},    {"tls", e.TlsRefused()},
+            {"denied", e.AccessDenied()}};
+        for (const auto& [name, answer] : predicates)
+            QVERIFY2(answer == (name == told), qPrintable(name));
+        QVERIFY(!e.Lost());
     }
 
     // Only what keeps the row because it is needed is told as a record in use.

@@ -6,8 +6,11 @@
 #include "data/TMyQuery.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/Mysql8Peer.h"
+#include "tests/support/PeerTls.h"
 #include "tests/support/TestSystem.h"
 #include "tests/support/WirePeers.h"
+
+#include <QCryptographicHash>
 
 namespace {
 
@@ -208,6 +211,15 @@ private slots:
                "нет в его кэше";
         QTest::newRow("TLS stripped") << "stripping relay" << TestDb::TlsCaFile() << tls;
         QTest::newRow("certificate from another CA") << "relay" << TestDb::OtherCaFile() << tls;
+        // No policy file: MariaDB 11.4's proof, passed on by a relay with a certificate of its
+        // own, holds for the server's certificate only.
+        QTest::newRow("proof made for another certificate")
+            << "proof" << QString()
+            << "Сертификат TLS сервера не подтверждён: сервер прислал после входа подтверждение, "
+               "которое не сходится ни с паролем, ни с сертификатом TLS, который он предъявил. На "
+               "пути к серверу может быть кто-то чужой. Соединение разорвано, больше ничего не "
+               "отправлено! Администратору: потребовать проверенный TLS, см. раздел README «Как "
+               "потребовать проверенный TLS».";
     }
     // The main window names the refusal; the window stays not connected.
     void refusalsTold() {
@@ -219,9 +231,20 @@ private slots:
         mysql8.fullAuth = true;
         if (peer == "sha256_password")
             mysql8.plugin = "sha256_password";
+        if (peer == "proof") {
+            if (!PeerTls::Available())
+                QSKIP(PeerTlsMissing);
+            const auto sha1 = [](const QByteArray& bytes) {
+                return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+            };
+            mysql8.plugin = "mysql_native_password";
+            mysql8.tls = true;
+            mysql8.proofHash = sha1(sha1(TestDb::Password().toUtf8()));
+            mysql8.proofCertificate = QByteArray(32, '\x5a');
+        }
         if (peer == "fake server")
             path = std::make_unique<FakeMysqlServer>("mysql_clear_password");
-        else if (mysql8.plugin == peer || peer == "full authentication")
+        else if (mysql8.plugin == peer || peer == "full authentication" || peer == "proof")
             path = std::make_unique<Mysql8Peer>(mysql8);
         else
             path = std::make_unique<WireRelay>(TestDb::TlsPort(), peer == "stripping relay");

@@ -36,8 +36,10 @@ QByteArray Greeting(const QByteArray& plugin, bool tls) {
 constexpr quint16 Autocommit = 0x0002;
 constexpr quint16 MoreResults = 0x0008;
 
-QByteArray Ok(quint16 warnings, quint8 affected = 0, quint16 status = Autocommit) {
-    return QByteArray(1, '\0') + char(affected) + '\0' + Two(status) + Two(warnings);
+QByteArray Ok(quint16 warnings, quint8 affected = 0, quint16 status = Autocommit,
+              const QByteArray& message = {}) {
+    return QByteArray(1, '\0') + char(affected) + '\0' + Two(status) + Two(warnings) +
+           (message.isEmpty() ? QByteArray() : char(message.size()) + message);
 }
 
 QByteArray LengthEncoded(const QByteArray& text) {
@@ -223,7 +225,8 @@ void Mysql8Peer::Serve(int client) {
     QByteArray method = script.plugin;
     if (!script.switchTo.isEmpty()) {
         method = script.switchTo;
-        if (!reply(QByteArray("\xfe", 1) + method + '\0' + Scramble() + '\0') || !answer())
+        const QByteArray data = method == "parsec" ? script.parsecNonce : Scramble() + '\0';
+        if (!reply(QByteArray("\xfe", 1) + method + '\0' + data) || !answer())
             return;
     }
     bool accepted = true;
@@ -246,7 +249,22 @@ void Mysql8Peer::Serve(int client) {
             tls ? payload == secret
                 : script.serverKey && Xor(script.serverKey->Decrypt(payload), Scramble()) == secret;
     }
-    if (!reply(accepted ? Ok(0) : AccessDenied()) || !accepted)
+    if (method == "parsec") {
+        // The client asks for the salt with an empty packet, then signs both nonces.
+        if (!payload.isEmpty() || !reply('\x01' + script.extSalt) || !answer())
+            return;
+        accepted = payload.size() == 96 &&
+                   PeerTls::VerifiesEd25519(script.parsecKey, script.parsecNonce + payload.left(32),
+                                            payload.mid(32));
+    }
+    QByteArray proof;
+    if (!script.proofHash.isEmpty()) {
+        const QByteArray certificate = script.proofCertificate.isEmpty()
+                                           ? PeerTls::CertificateSha256()
+                                           : script.proofCertificate;
+        proof = '\x01' + Sha256(script.proofHash + Scramble() + certificate).toHex().toUpper();
+    }
+    if (!reply(accepted ? Ok(0, 0, Autocommit, proof) : AccessDenied()) || !accepted)
         return;
     // Every request is answered until the client quits.
     while (channel.Read(payload, sequence) && !payload.startsWith('\x01'))

@@ -2,7 +2,9 @@
 
 // A MySQL 8.4-like server on the loopback network of the test run, for the login methods
 // MariaDB does not have: caching_sha2_password (fast path, or the request for full
-// authentication), sha256_password, a switch to another method; TLS on request. Received() is
+// authentication), sha256_password, a switch to another method; TLS on request. It also speaks
+// what the test bed's MariaDB 10.11 lacks: MariaDB 11.6's parsec and MariaDB 11.4's proof of
+// its certificate after the login. Received() is
 // every byte the client sent, read inside TLS once TLS is set up. After the login it answers
 // statements as MySQL 8.4 would the ones this program sends.
 
@@ -21,6 +23,18 @@ struct Mysql8Script {
     QByteArray password;
     const RsaKey* serverKey = nullptr; // handed over on request, and decrypts
     quint16 warnings = 0;              // with every statement's answer
+    // parsec, when switched to: the server's nonce; the ext-salt that answers the client's empty
+    // request ('P', iteration factor, salt; sent behind 0x01 as the server escapes it); the
+    // account's public key, under which the client's signature of both nonces must verify.
+    QByteArray parsecNonce;
+    QByteArray extSalt;
+    QByteArray parsecKey;
+    // The proof of its certificate in the OK packet that ends the login, when not empty: SHA-256
+    // of `proofHash` (what the account's method stores), the greeting's scramble and
+    // `proofCertificate` (this peer's own certificate when empty; another one's as a relay
+    // passes a real server's proof on), in hex behind 0x01.
+    QByteArray proofHash;
+    QByteArray proofCertificate;
 };
 
 class Mysql8Peer : public WirePeer {

@@ -4,19 +4,30 @@
 
 #include <QFileInfo>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace {
 
 struct SslDeleter {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
     void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+    void operator()(X509* certificate) const { X509_free(certificate); }
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(FILE* file) const { fclose(file); }
 };
+
+QString CertificateDir() {
+    return QFileInfo(TestDb::TlsCaFile()).absolutePath();
+}
 
 class OpenSslPeer : public PeerTls {
 public:
     bool Handshake(int fd) {
-        const QString dir = QFileInfo(TestDb::TlsCaFile()).absolutePath();
+        const QString dir = CertificateDir();
         ctx.reset(SSL_CTX_new(TLS_server_method()));
         if (!ctx ||
             SSL_CTX_use_certificate_chain_file(ctx.get(), qPrintable(dir + "/server-cert.pem")) !=
@@ -50,4 +61,31 @@ std::unique_ptr<PeerTls> PeerTls::Accept(int fd) {
 
 bool PeerTls::Available() {
     return true;
+}
+
+QByteArray PeerTls::CertificateSha256() {
+    const std::unique_ptr<FILE, SslDeleter> file(
+        fopen(qPrintable(CertificateDir() + "/server-cert.pem"), "r"));
+    const std::unique_ptr<X509, SslDeleter> certificate(
+        file ? PEM_read_X509(file.get(), nullptr, nullptr, nullptr) : nullptr);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!certificate || X509_digest(certificate.get(), EVP_sha256(), digest, &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length));
+}
+
+bool PeerTls::VerifiesEd25519(const QByteArray& key, const QByteArray& message,
+                              const QByteArray& signature) {
+    const std::unique_ptr<EVP_PKEY, SslDeleter> publicKey(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+        size_t(key.size())));
+    const std::unique_ptr<EVP_MD_CTX, SslDeleter> context(EVP_MD_CTX_new());
+    return publicKey && context &&
+           EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) == 1 &&
+           EVP_DigestVerify(context.get(),
+                            reinterpret_cast<const unsigned char*>(signature.constData()),
+                            size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()),
+                            size_t(message.size())) == 1;
 }

@@ -16,6 +16,12 @@ public:
     // The handshake on the connected socket `fd`; nullptr when it fails.
     static std::unique_ptr<PeerTls> Accept(int fd);
     static bool Available();
+    // SHA-256 of the certificate Accept presents; empty under Windows.
+    static QByteArray CertificateSha256();
+    // Whether `signature` is Ed25519's of `message` under the public `key` (parsec's check on
+    // the server's side); false under Windows.
+    static bool VerifiesEd25519(const QByteArray& key, const QByteArray& message,
+                                const QByteArray& signature);
     virtual ~PeerTls() = default;
 
     virtual bool Write(const QByteArray& bytes) = 0;

@@ -7,3 +7,11 @@ std::unique_ptr<PeerTls> PeerTls::Accept(int) {
 bool PeerTls::Available() {
     return false;
 }
+
+QByteArray PeerTls::CertificateSha256() {
+    return {};
+}
+
+bool PeerTls::VerifiesEd25519(const QByteArray&, const QByteArray&, const QByteArray&) {
+    return false;
+}
