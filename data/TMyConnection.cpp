@@ -49,6 +49,13 @@ bool ReportedCharset(MYSQL* h) {
     return false;
 }
 
+// A column whose values are whole numbers, compared as numbers: one value names one row. DECIMAL,
+// floating point and text are not: '007' and '7' are two texts but one number.
+bool IsIntegerType(enum_field_types type) {
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_INT24 ||
+           type == MYSQL_TYPE_LONG || type == MYSQL_TYPE_LONGLONG;
+}
+
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
 // server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
@@ -313,6 +320,7 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
         out.names.append(Decode(field[i].name, field[i].name_length));
         if (field[i].flags & PRI_KEY_FLAG)
             out.keys.push_back(static_cast<int>(i));
+        out.integers.push_back(IsIntegerType(field[i].type));
     }
     return out;
 }

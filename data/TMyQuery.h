@@ -39,6 +39,10 @@ public:
     // When set, a listing whose columns are not these (in this order, any case) is a damaged
     // answer: the connection is closed and nothing of it is kept.
     QStringList ExpectedColumns;
+    // Columns whose values name rows: a listing in which one of them is not of an integer type
+    // is refused (EMyError::Unsent) and nothing of it kept. Another type reads '007' and '7' as
+    // the same number, and a statement on that number would reach both rows.
+    QStringList IntegerColumns;
 
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL
@@ -92,6 +96,7 @@ private:
     const Statement& Parsed() const;
     QByteArray Build();
     std::unique_ptr<Rows> Load(const QByteArray& request);
+    void RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const;
     void Replace(std::unique_ptr<Rows> rows, int current);
 
     std::unique_ptr<Rows> rows_;

@@ -80,6 +80,7 @@ void TForm5::Button2Click() {
     if (!schema)
         return;
 
+    const std::int32_t id = currentId();
     auto deletion = std::make_unique<TMyQuery>();
     deletion->Connection = connection;
     deletion->SQL.append(PersonTable::Deletion(*schema));
@@ -116,6 +117,15 @@ void TForm5::Button2Click() {
                     check->Open();
                 }
             }
+            // One employee is one row: a table whose prs_id repeats lost every such row.
+            if (deletion->RowsAffected() > 1)
+                ShowMessageBox(owner,
+                               QStringLiteral("Удалена не одна строка, а %1: в таблице несколько "
+                                              "строк с prs_id = %2. Сообщите администратору базы "
+                                              "данных.")
+                                   .arg(deletion->RowsAffected())
+                                   .arg(id),
+                               DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
             if (deletion->RowsAffected() == 0) {
                 if (check->RecordCount() == 0)
                     ShowMessageBox(owner,

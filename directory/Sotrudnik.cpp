@@ -141,6 +141,8 @@ void TForm5::FormCreate() {
     // The grid reads them by position.
     PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
                                     QStringLiteral("prs_position"), QStringLiteral("prs_login")};
+    // The deletion names its row by this number.
+    PersonQuery->IntegerColumns = {QStringLiteral("prs_id")};
     {
         BusyCursor busy;
         PersonQuery->Open();
