@@ -13,6 +13,7 @@
 #include "platform/Guard.h"
 #include "platform/LiveWait.h"
 #include "platform/ReadableColor.h"
+#include "platform/StillPicture.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
