@@ -162,7 +162,10 @@ void TMyQuery::Execute() {
     const QByteArray request = Build();
     std::int64_t changed = -1;
     try {
-        Connection->Request(request);
+        // A change answered with rows is not the server's answer to it: the rest cannot be
+        // trusted, and the change is not known to have been made.
+        if (Connection->Request(request))
+            Connection->RaiseDamaged(QStringLiteral("на изменение сервер ответил набором строк"));
         // Strict mode (set when connecting) refuses most such values outright; trailing spaces
         // cut to fit a column, and whatever a server lets through its mode, come back as a
         // warning or note only. The count comes with the server's answer: nothing more is asked

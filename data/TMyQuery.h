@@ -48,7 +48,8 @@ public:
     TMyParam& Params(int index); // in order of appearance in SQL
 
     // A statement that returns no rows. A change the server stored with a warning or a note
-    // (a value it cut or altered) raises EMyError: it is not what was sent.
+    // (a value it cut or altered) raises EMyError: it is not what was sent; an answer with rows
+    // is a damaged one (EMyError::Damaged).
     void Execute();
     // Rows the last Execute changed (an update: matched); -1 before one has succeeded.
     int RowsAffected() const;

@@ -78,20 +78,26 @@ class BrokenServerTest : public QObject {
     Q_OBJECT
 private slots:
     void warningsOfWrongShape_data() {
+        QTest::addColumn<QByteArrayList>("update");
         QTest::addColumn<QByteArrayList>("warnings");
-        QTest::newRow("one column") << Server::Result({"Level"}, {{"Warning"}});
-        QTest::newRow("two columns") << Server::Result({"Level", "Code"}, {{"Warning", "1265"}});
-        QTest::newRow("no result set") << QByteArrayList{Server::Ok()};
+        const QByteArrayList warned{Server::Ok(1, 1)};
+        QTest::newRow("one column") << warned << Server::Result({"Level"}, {{"Warning"}});
+        QTest::newRow("two columns")
+            << warned << Server::Result({"Level", "Code"}, {{"Warning", "1265"}});
+        QTest::newRow("no result set") << warned << QByteArrayList{Server::Ok()};
         QTest::newRow("code not a number")
-            << Server::Result({"Level", "Code", "Message"}, {{"Warning", "x", "cut"}});
+            << warned << Server::Result({"Level", "Code", "Message"}, {{"Warning", "x", "cut"}});
+        QTest::newRow("rows for the update itself")
+            << Server::Result({"prs_id"}, {{"3"}}) << QByteArrayList{};
     }
     // An UPDATE answered with OK and one warning, whose SHOW WARNINGS is not the three columns it
-    // always is: nothing is read past the row, the connection goes, and the operator is told that
-    // the change may have been made.
+    // always is, or answered with rows instead of an OK: nothing is read past the row, the
+    // connection goes, and the operator is told that the change may have been made.
     void warningsOfWrongShape() {
+        QFETCH(QByteArrayList, update);
         QFETCH(QByteArrayList, warnings);
         Script script;
-        script.update = {Server::Ok(1, 1)};
+        script.update = update;
         script.warnings = warnings;
         Server server(script);
         QVERIFY(server.Port() != 0);
