@@ -64,6 +64,17 @@ constexpr char StrictSession[] =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
     "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
 
+// Connector/C takes a piece of an allowed method's name ("native", "sha2_password", ",", "") for
+// an allowed one, as it finds the name in the list as a substring; it then fails to load a
+// method of that name, answers the server with empty packets and reports a lost connection. No
+// method this program uses has such a name: it is refused as a whole name of another would be.
+bool MethodNotLoaded(const char* message) {
+    // CR_AUTH_PLUGIN_CANNOT_LOAD's text, "Plugin %s could not be loaded: %s", which the lost
+    // connection's number replaces but leaves standing.
+    const QByteArray text(message);
+    return text.startsWith("Plugin ") && text.contains(" could not be loaded: ");
+}
+
 } // namespace
 
 // A connection attempt that an abandoned wait leaves to end on its own: it owns what it uses.
@@ -253,6 +264,8 @@ void TMyConnection::SetConnected(bool value) {
         const int error = static_cast<int>(mysql_errno(job->handle.get()));
         const char* message = mysql_error(job->handle.get());
         QString text = cp1251.Decode(message, std::strlen(message));
+        if (MethodNotLoaded(message))
+            throw EMyError(CR_PLUGIN_NOT_ALLOWED, text.toUtf8().toStdString());
         if (EMyError::IsDamaged(error))
             text =
                 QStringLiteral("Ответ сервера повреждён (%1). Соединение не установлено").arg(text);
