@@ -258,12 +258,16 @@ void TMyConnection::SetConnected(bool value) {
         ending.RaiseWaiterFailure();
         throw EMyError(CR_SERVER_LOST, "Подключение к серверу прервано");
     }
-    if (!job->connected && job->refusal.code != 0)
+    if (!job->connected && job->refusal.code != 0 && !EMyError::IsDamaged(job->refusal.code))
         throw EMyError(job->refusal.code, job->refusal.reason);
     if (!job->connected) {
-        const int error = static_cast<int>(mysql_errno(job->handle.get()));
-        const char* message = mysql_error(job->handle.get());
-        QString text = cp1251.Decode(message, std::strlen(message));
+        // A login method's own word for a damaged answer, else the library's.
+        const bool ours = job->refusal.code != 0;
+        const int error =
+            ours ? job->refusal.code : static_cast<int>(mysql_errno(job->handle.get()));
+        const char* message = ours ? job->refusal.reason : mysql_error(job->handle.get());
+        QString text = ours ? QString::fromUtf8(job->refusal.reason)
+                            : cp1251.Decode(message, std::strlen(message));
         if (MethodNotLoaded(message))
             throw EMyError(CR_PLUGIN_NOT_ALLOWED, text.toUtf8().toStdString());
         if (EMyError::IsDamaged(error))

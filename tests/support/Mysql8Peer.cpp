@@ -221,16 +221,17 @@ void Mysql8Peer::Serve(int client) {
         return;
     answers.append(payload = AuthData(payload));
     QByteArray method = script.plugin;
-    if (!script.switchTo.isEmpty()) {
+    for (int i = 0; !script.switchTo.isEmpty() && i < script.switches; ++i) {
         method = script.switchTo;
-        if (!reply(QByteArray("\xfe", 1) + method + '\0' + Scramble() + '\0') || !answer())
+        const QByteArray scramble = script.scrambleInSwitch ? Scramble() + '\0' : QByteArray();
+        if (!reply(QByteArray("\xfe", 1) + method + '\0' + scramble) || !answer())
             return;
     }
     bool accepted = true;
     const bool sha256 = method == "sha256_password";
     if (method == "caching_sha2_password" && !script.fullAuth) {
         accepted = ScrambleProves(payload, script.password);
-        if (accepted && !reply("\x01\x03"))
+        if (accepted && !reply(script.fastPathAnswer))
             return;
     } else if (sha256 || method == "caching_sha2_password") {
         if (!sha256 && (!reply("\x01\x04") || !answer()))
