@@ -15,6 +15,7 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -238,22 +239,35 @@ void TMyConnection::SetConnected(bool value) {
     job->password = std::move(password);
     job->port = Port;
     job->deadPeer = DeadPeerTimeout;
-    const ServerCalls::Ending ending = d->calls.Connect([job] {
-        MYSQL* h = job->handle.get();
-        TakeLoginRefusal(); // none left from an earlier attempt on this thread
-        // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
-        // were.
-        job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
-                                            job->password.constData(), nullptr, job->port, nullptr,
-                                            CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
-        job->refusal = TakeLoginRefusal();
-        ReleaseConnectSecurity(h);
-        // The library keeps its own copy only to reconnect, which this connection never does.
-        WipeSecret(h->passwd);
-        WipeSecret(job->password);
-        if (job->connected)
-            BoundSilence(h, job->deadPeer);
-    });
+    // The library's time-out bounds each wait of the attempt, not the name lookup before them,
+    // which a name server that does not answer holds for the resolver's own time: the attempt
+    // as a whole gets the same bound, and a second for the library to report first.
+    const auto bound = std::chrono::seconds(ConnectionTimeout + 1);
+    const ServerCalls::Ending ending = d->calls.Connect(
+        [job] {
+            MYSQL* h = job->handle.get();
+            TakeLoginRefusal(); // none left from an earlier attempt on this thread
+            // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
+            // were.
+            job->connected =
+                mysql_real_connect(h, job->host.constData(), job->user.constData(),
+                                   job->password.constData(), nullptr, job->port, nullptr,
+                                   CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+            job->refusal = TakeLoginRefusal();
+            ReleaseConnectSecurity(h);
+            // The library keeps its own copy only to reconnect, which this connection never does.
+            WipeSecret(h->passwd);
+            WipeSecret(job->password);
+            if (job->connected)
+                BoundSilence(h, job->deadPeer);
+        },
+        bound);
+    if (ending.expired)
+        throw EMyError(CR_CONN_HOST_ERROR,
+                       QStringLiteral("Сервер «%1» не найден или не ответил за %2 с")
+                           .arg(QString::fromUtf8(job->host))
+                           .arg(ConnectionTimeout)
+                           .toStdString());
     if (ending.abandoned) {
         ending.RaiseWaiterFailure();
         throw EMyError(CR_SERVER_LOST, "Подключение к серверу прервано");
