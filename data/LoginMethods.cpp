@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
 
@@ -58,6 +59,32 @@ int Refuse(int code, const char* reason) {
     return CR_ERROR;
 }
 
+// An answer no server gives, told in words: the library would say only CR_UNKNOWN_ERROR.
+int Malformed(const char* what) {
+    return Refuse(CR_MALFORMED_PACKET, what);
+}
+
+// Switches asked for in this attempt. MySQL asks at most once; each switch to one of these
+// methods would give away one more proof of the password.
+thread_local int switches = 0;
+
+// Whether the server has just switched to `method`: the library runs it on the switch request
+// it read, whose method name follows the request's first byte, where after the greeting the
+// server's version stands.
+bool Switched(MYSQL* mysql, const char* method) {
+    const auto* packet = reinterpret_cast<const char*>(mysql->net.read_pos);
+    return packet && qstrcmp(packet + 1, method) == 0;
+}
+
+// On entering a method: false, with the refusal, when this is a second switch.
+bool FirstSwitch(MYSQL* mysql, const char* method) {
+    if (Switched(mysql, method) && ++switches > 1) {
+        Malformed("сервер второй раз потребовал сменить способ входа");
+        return false;
+    }
+    return true;
+}
+
 int Write(MYSQL_PLUGIN_VIO* vio, const QByteArray& bytes) {
     return vio->write_packet(vio, reinterpret_cast<const unsigned char*>(bytes.constData()),
                              int(bytes.size())) == 0
@@ -73,6 +100,14 @@ bool ReadNonce(MYSQL_PLUGIN_VIO* vio, QByteArray& nonce) {
         return false;
     nonce = QByteArray(reinterpret_cast<const char*>(packet), NonceLength);
     return true;
+}
+
+// The server's nonce, or the refusal saying that it is missing.
+bool ReadNonceOrRefuse(MYSQL_PLUGIN_VIO* vio, QByteArray& nonce) {
+    if (ReadNonce(vio, nonce))
+        return true;
+    Malformed("сервер не прислал 20 байт случайного числа для входа (scramble)");
+    return false;
 }
 
 QByteArray Sha256(const QByteArray& bytes) {
@@ -138,7 +173,7 @@ int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, i
 
 int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     QByteArray nonce;
-    if (!ReadNonce(vio, nonce))
+    if (!FirstSwitch(mysql, "caching_sha2_password") || !ReadNonceOrRefuse(vio, nonce))
         return CR_ERROR;
     QByteArray password = Password(mysql);
     const auto wipe = qScopeGuard([&] { WipeSecret(password); });
@@ -153,12 +188,20 @@ int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
         return CR_OK;
     if (length == 1 && packet[0] == PerformFullAuthentication)
         return SendPassword(vio, mysql, nonce, EMyError::FullAuthRefusal);
-    return CR_ERROR; // no answer of caching_sha2_password's
+    if (length < 0)
+        return CR_ERROR;
+    // The key is sent only when asked for, which this program never does.
+    if (length > 1 && QByteArrayView(reinterpret_cast<const char*>(packet), length)
+                          .contains("-----BEGIN PUBLIC KEY-----"))
+        return Malformed("после быстрого пути caching_sha2_password сервер прислал свой открытый "
+                         "ключ, которого не просили");
+    return Malformed("на быстрый путь caching_sha2_password сервер ответил не «принято» и не "
+                     "«нужна полная проверка»");
 }
 
 int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     QByteArray nonce;
-    if (!ReadNonce(vio, nonce))
+    if (!FirstSwitch(mysql, "sha256_password") || !ReadNonceOrRefuse(vio, nonce))
         return CR_ERROR;
     if (!mysql->passwd || !*mysql->passwd) // a lone NUL for an empty password
         return Write(vio, QByteArray(1, '\0'));
@@ -177,6 +220,8 @@ constexpr int ParsecMaxFactor = 3;
 // signature of server nonce + client nonce under the derived key. A packet of another shape ends
 // the attempt before anything derived from the password is sent (CR_UNKNOWN_ERROR).
 int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
+    if (!FirstSwitch(mysql, "parsec"))
+        return CR_ERROR;
     unsigned char* packet = nullptr;
     if (vio->read_packet(vio, &packet) != ParsecNonceLength)
         return CR_ERROR;
@@ -252,6 +297,7 @@ bool InstallLoginMethods(MYSQL* handle) {
 }
 
 LoginRefusal TakeLoginRefusal() {
+    switches = 0;
     return std::exchange(refusal, LoginRefusal());
 }
 

@@ -10,7 +10,8 @@ struct st_mysql;
 // the connection: only ConnectSecurity installs them.
 
 // A refusal by one of these methods: an EMyError number (ClearTextRefusal, Sha256Refusal,
-// FullAuthRefusal; 0 for none) and what was missing, in Russian.
+// FullAuthRefusal; CR_MALFORMED_PACKET for an answer no server gives; 0 for none) and what was
+// missing or wrong, in Russian.
 struct LoginRefusal {
     int code = 0;
     const char* reason = "";
@@ -21,7 +22,8 @@ struct LoginRefusal {
 bool InstallLoginMethods(st_mysql* handle);
 
 // The refusal of the last login attempt on this thread, if one of these methods refused, and
-// clears it. The library itself reports such a refusal as CR_UNKNOWN_ERROR.
+// clears it, and what the methods counted of that attempt (its switches): called before each. The
+// library itself reports such a refusal as CR_UNKNOWN_ERROR.
 LoginRefusal TakeLoginRefusal();
 
 // What the last parsec login on this thread derived as the server stores it ('P', the iteration

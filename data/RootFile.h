@@ -4,10 +4,11 @@
 #include <QString>
 
 // A file only the administrator may have written, read as sshd reads its own: the file and every
-// folder on its path (links followed) must belong to root and be writable by nobody else, and
-// only a regular file is read (a FIFO or a device could hold the program up for ever).
-// Windows (win/RootFile.cpp): the file itself must be owned by, and writable only by, the
-// Administrators group and SYSTEM.
+// folder on its path must belong to root and be writable by nobody else, links checked at each
+// step (also the folders a link passes through), and only a regular file is read, opened without
+// blocking (a FIFO or a device could hold the program up for ever).
+// Windows (win/RootFile.cpp): the file itself (for a folder, each file in it) must be owned by,
+// and writable only by, the Administrators group and SYSTEM.
 struct RootFile {
     bool absent = false; // neither the file nor a link of that name is there
     QString refusal;     // why it is not read (Russian); empty once read
@@ -15,4 +16,7 @@ struct RootFile {
 
     // Reads at most `maxSize` + 1 bytes, so a caller tells a file that is too large.
     static RootFile Read(const QString& path, qint64 maxSize);
+    // A folder held to the same rule, and every entry in it read as Read reads a file (at most
+    // `maxSize` + 1 bytes each, kept nowhere); the refusal names the first entry refused.
+    static RootFile CheckFolder(const QString& path, qint64 maxSize);
 };

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -51,15 +52,16 @@ void ServerCalls::SetWaiter(ServerCall::Waiter waiter) {
 
 ServerCalls::Ending ServerCalls::Request(const std::function<void()>& call,
                                          std::function<void()> cut) {
-    return Run(call, std::move(cut), false);
+    return Run(call, std::move(cut), false, std::chrono::milliseconds::zero());
 }
 
-ServerCalls::Ending ServerCalls::Connect(std::function<void()> attempt) {
-    return Run(std::move(attempt), {}, true);
+ServerCalls::Ending ServerCalls::Connect(std::function<void()> attempt,
+                                         std::chrono::milliseconds bound) {
+    return Run(std::move(attempt), {}, true, bound);
 }
 
 ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<void()> cut,
-                                     bool leaveBehind) {
+                                     bool leaveBehind, std::chrono::milliseconds bound) {
     // Input is held off while a call waits, so only a program fault, or a caller that is no
     // operator's hand, gets here during one.
     if (busy_)
@@ -99,6 +101,18 @@ ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<v
     }
 
     Ending ending;
+    // At the bound the call counts as abandoned, and the waiter is woken as by its end.
+    QTimer expiry;
+    expiry.setSingleShot(true);
+    QObject::connect(&expiry, &QTimer::timeout, shared.get(), [call = shared.get(), &ending] {
+        if (call->IsFinished())
+            return;
+        call->Abandon();
+        ending.expired = true;
+        emit call->Finished();
+    });
+    if (bound > std::chrono::milliseconds::zero())
+        expiry.start(bound);
     if (shared->end_.wait_for(QuickAnswer) != std::future_status::ready) {
         try {
             waiter_(*shared);

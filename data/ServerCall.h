@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <future>
@@ -51,6 +52,7 @@ public:
     // How a call ended, when it did not fail itself (its own failure is raised).
     struct [[nodiscard]] Ending {
         bool abandoned = false;
+        bool expired = false;             // abandoned at its bound, not by the waiter
         std::exception_ptr waiterFailure; // what the waiter threw, which abandons the call
         void RaiseWaiterFailure() const;  // rethrows it, when there is one
     };
@@ -59,11 +61,14 @@ public:
     // which ends a blocked read or write at once) and waits for the request to return.
     Ending Request(const std::function<void()>& call, std::function<void()> cut);
     // A connect attempt, on a thread of its own, which an abandoned wait leaves behind to end by
-    // itself: `attempt` must own everything it uses.
-    Ending Connect(std::function<void()> attempt);
+    // itself: `attempt` must own everything it uses. With a waiter it is abandoned after
+    // `bound` too: the library bounds each of its waits, but not the name lookup before them.
+    Ending Connect(std::function<void()> attempt,
+                   std::chrono::milliseconds bound = std::chrono::milliseconds::zero());
 
 private:
-    Ending Run(std::function<void()> call, std::function<void()> cut, bool leaveBehind);
+    Ending Run(std::function<void()> call, std::function<void()> cut, bool leaveBehind,
+               std::chrono::milliseconds bound);
 
     ServerCall::Waiter waiter_;
     std::unique_ptr<QThread> requests_;

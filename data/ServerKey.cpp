@@ -15,19 +15,25 @@ struct Free {
     void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
 };
 
-std::unique_ptr<EVP_PKEY, Free> ReadKey(const char* path) {
-    const std::unique_ptr<BIO, Free> file(BIO_new_file(path, "r"));
-    std::unique_ptr<EVP_PKEY, Free> key(
-        file ? PEM_read_bio_PUBKEY(file.get(), nullptr, nullptr, nullptr) : nullptr);
+std::unique_ptr<EVP_PKEY, Free> ReadKey(BIO* from) {
+    std::unique_ptr<EVP_PKEY, Free> key(from ? PEM_read_bio_PUBKEY(from, nullptr, nullptr, nullptr)
+                                             : nullptr);
     if (key && EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         key.reset();
     return key;
 }
 
+std::unique_ptr<EVP_PKEY, Free> ReadKey(const char* path) {
+    const std::unique_ptr<BIO, Free> file(BIO_new_file(path, "r"));
+    return ReadKey(file.get());
+}
+
 } // namespace
 
-bool ServerKey::Usable(const QString& path) {
-    return ReadKey(path.toLocal8Bit().constData()) != nullptr;
+int ServerKey::Bits(const QByteArray& pem) {
+    const std::unique_ptr<BIO, Free> memory(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    const auto key = ReadKey(memory.get());
+    return key ? EVP_PKEY_get_bits(key.get()) : 0;
 }
 
 QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {

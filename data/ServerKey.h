@@ -6,8 +6,12 @@
 // The server's RSA public key as the site's administrator pinned it (PEM, in a file).
 namespace ServerKey {
 
-// Whether the file holds one RSA public key in PEM.
-bool Usable(const QString& path);
+// Shorter keys are refused: a 1024-bit modulus is within reach of factoring.
+inline constexpr int MinimumBits = 2048;
+
+// The size in bits of the RSA public key in `pem` (the first PUBLIC KEY block); 0 when there is
+// none.
+int Bits(const QByteArray& pem);
 
 // `secret` encrypted under the key in `path` with RSA-OAEP, as MySQL's caching_sha2_password and
 // sha256_password take it; empty when the key cannot be read or the secret is too long for it.

@@ -15,6 +15,7 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -49,6 +50,13 @@ bool ReportedCharset(MYSQL* h) {
     return false;
 }
 
+// A column whose values are whole numbers, compared as numbers: one value names one row. DECIMAL,
+// floating point and text are not: '007' and '7' are two texts but one number.
+bool IsIntegerType(enum_field_types type) {
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_INT24 ||
+           type == MYSQL_TYPE_LONG || type == MYSQL_TYPE_LONGLONG;
+}
+
 // Values the server cannot store as sent (too long for the column, a character the column's set
 // lacks) are refused rather than cut or replaced: strict mode on for this session, added to the
 // server's own modes. PAD_CHAR_TO_FULL_LENGTH goes: it reads an empty CHAR login as spaces, a
@@ -58,6 +66,17 @@ bool ReportedCharset(MYSQL* h) {
 constexpr char StrictSession[] =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
     "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
+
+// Connector/C takes a piece of an allowed method's name ("native", "sha2_password", ",", "") for
+// an allowed one, as it finds the name in the list as a substring; it then fails to load a
+// method of that name, answers the server with empty packets and reports a lost connection. No
+// method this program uses has such a name: it is refused as a whole name of another would be.
+bool MethodNotLoaded(const char* message) {
+    // CR_AUTH_PLUGIN_CANNOT_LOAD's text, "Plugin %s could not be loaded: %s", which the lost
+    // connection's number replaces but leaves standing.
+    const QByteArray text(message);
+    return text.startsWith("Plugin ") && text.contains(" could not be loaded: ");
+}
 
 } // namespace
 
@@ -221,42 +240,61 @@ void TMyConnection::SetConnected(bool value) {
     job->password = std::move(password);
     job->port = Port;
     job->deadPeer = DeadPeerTimeout;
-    const ServerCalls::Ending ending = d->calls.Connect([job] {
-        MYSQL* h = job->handle.get();
-        TakeLoginRefusal(); // none left from an earlier attempt on this thread
-        DropParsecVerifier();
-        // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
-        // were.
-        job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
-                                            job->password.constData(), nullptr, job->port, nullptr,
-                                            CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
-        job->refusal = TakeLoginRefusal();
-        if (job->connected) {
-            job->refusal = CheckServerProof(h, job->password);
-            // Refused: not even COM_QUIT goes to whoever presented that certificate.
-            if (job->refusal.code != 0)
-                SocketOptions::ShutDown(static_cast<int>(mysql_get_socket(h)));
-            job->connected = job->refusal.code == 0 &&
-                             mysql_real_query(h, StrictSession, sizeof StrictSession - 1) == 0;
-        }
-        DropParsecVerifier();
-        ReleaseConnectSecurity(h);
-        // The library keeps its own copy only to reconnect, which this connection never does.
-        WipeSecret(h->passwd);
-        WipeSecret(job->password);
-        if (job->connected)
-            BoundSilence(h, job->deadPeer);
-    });
+    // The library's time-out bounds each wait of the attempt, not the name lookup before them,
+    // which a name server that does not answer holds for the resolver's own time: the attempt
+    // as a whole gets the same bound, and a second for the library to report first.
+    const auto bound = std::chrono::seconds(ConnectionTimeout + 1);
+    const ServerCalls::Ending ending = d->calls.Connect(
+        [job] {
+            MYSQL* h = job->handle.get();
+            TakeLoginRefusal(); // none left from an earlier attempt on this thread
+            DropParsecVerifier();
+            // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
+            // were.
+            job->connected =
+                mysql_real_connect(h, job->host.constData(), job->user.constData(),
+                                   job->password.constData(), nullptr, job->port, nullptr,
+                                   CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+            job->refusal = TakeLoginRefusal();
+            if (job->connected) {
+                job->refusal = CheckServerProof(h, job->password);
+                // Refused: not even COM_QUIT goes to whoever presented that certificate.
+                if (job->refusal.code != 0)
+                    SocketOptions::ShutDown(static_cast<int>(mysql_get_socket(h)));
+                job->connected = job->refusal.code == 0 &&
+                                 mysql_real_query(h, StrictSession, sizeof StrictSession - 1) == 0;
+            }
+            DropParsecVerifier();
+            ReleaseConnectSecurity(h);
+            // The library keeps its own copy only to reconnect, which this connection never does.
+            WipeSecret(h->passwd);
+            WipeSecret(job->password);
+            if (job->connected)
+                BoundSilence(h, job->deadPeer);
+        },
+        bound);
+    if (ending.expired)
+        throw EMyError(CR_CONN_HOST_ERROR,
+                       QStringLiteral("Сервер «%1» не найден или не ответил за %2 с")
+                           .arg(QString::fromUtf8(job->host))
+                           .arg(ConnectionTimeout)
+                           .toStdString());
     if (ending.abandoned) {
         ending.RaiseWaiterFailure();
         throw EMyError(CR_SERVER_LOST, "Подключение к серверу прервано");
     }
-    if (!job->connected && job->refusal.code != 0)
+    if (!job->connected && job->refusal.code != 0 && !EMyError::IsDamaged(job->refusal.code))
         throw EMyError(job->refusal.code, job->refusal.reason);
     if (!job->connected) {
-        const int error = static_cast<int>(mysql_errno(job->handle.get()));
-        const char* message = mysql_error(job->handle.get());
-        QString text = cp1251.Decode(message, std::strlen(message));
+        // A login method's own word for a damaged answer, else the library's.
+        const bool ours = job->refusal.code != 0;
+        const int error =
+            ours ? job->refusal.code : static_cast<int>(mysql_errno(job->handle.get()));
+        const char* message = ours ? job->refusal.reason : mysql_error(job->handle.get());
+        QString text = ours ? QString::fromUtf8(job->refusal.reason)
+                            : cp1251.Decode(message, std::strlen(message));
+        if (MethodNotLoaded(message))
+            throw EMyError(CR_PLUGIN_NOT_ALLOWED, text.toUtf8().toStdString());
         if (EMyError::IsDamaged(error))
             text =
                 QStringLiteral("Ответ сервера повреждён (%1). Соединение не установлено").arg(text);
@@ -324,6 +362,7 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
         out.names.append(Decode(field[i].name, field[i].name_length));
         if (field[i].flags & PRI_KEY_FLAG)
             out.keys.push_back(static_cast<int>(i));
+        out.integers.push_back(IsIntegerType(field[i].type));
     }
     return out;
 }

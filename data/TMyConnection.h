@@ -52,11 +52,12 @@ public:
     using RowSink = std::function<void(char** cells, const unsigned long* lengths)>;
     MyResult Request(const QByteArray& statement, const RowSink& row = {});
 
-    // The columns of a result set: their names, decoded in the connection's set, and those the
-    // server marks as primary key.
+    // The columns of a result set: their names, decoded in the connection's set, those the
+    // server marks as primary key, and for each whether its type is an integer type.
     struct ResultColumns {
         QStringList names;
         std::vector<int> keys;
+        std::vector<bool> integers;
     };
     // A request for a listing: Request handing each row of its first result set to `row` with
     // the set's column count; returns that set's columns, named in the set the session uses

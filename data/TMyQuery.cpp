@@ -131,14 +131,30 @@ std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
         Connection->RaiseDamaged(QStringLiteral("столбцы «%1» вместо «%2»")
                                      .arg(rows->columns.names.join(QStringLiteral(", ")),
                                           ExpectedColumns.join(QStringLiteral(", "))));
+    RequireIntegers(rows->columns.names, rows->columns.integers);
     // The set after the request: a request that starts by changing it gets its rows in the new one.
     rows->codec = Connection->Codec();
     return rows;
 }
 
+void TMyQuery::RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const {
+    for (const QString& name : IntegerColumns) {
+        const int column = IndexOfName(names, name);
+        if (column >= 0 && !integers.at(static_cast<std::size_t>(column)))
+            throw EMyError(EMyError::Unsent,
+                           QStringLiteral("Столбец «%1» таблицы не целого типа: по такому номеру "
+                                          "нельзя однозначно указать сотрудника. Список не "
+                                          "показан, в таблице ничего не изменено")
+                               .arg(name)
+                               .toStdString());
+    }
+}
+
 QStringList TMyQuery::Stream(const RowVisitor& visit) {
     const QByteArray request = Build();
-    return Connection->RequestListing(request, visit).names;
+    const TMyConnection::ResultColumns columns = Connection->RequestListing(request, visit);
+    RequireIntegers(columns.names, columns.integers);
+    return columns.names;
 }
 
 void TMyQuery::Execute() {
@@ -146,7 +162,10 @@ void TMyQuery::Execute() {
     const QByteArray request = Build();
     std::int64_t changed = -1;
     try {
-        Connection->Request(request);
+        // A change answered with rows is not the server's answer to it: the rest cannot be
+        // trusted, and the change is not known to have been made.
+        if (Connection->Request(request))
+            Connection->RaiseDamaged(QStringLiteral("на изменение сервер ответил набором строк"));
         // Strict mode (set when connecting) refuses most such values outright; trailing spaces
         // cut to fit a column, and whatever a server lets through its mode, come back as a
         // warning or note only. The count comes with the server's answer: nothing more is asked

@@ -39,12 +39,17 @@ public:
     // When set, a listing whose columns are not these (in this order, any case) is a damaged
     // answer: the connection is closed and nothing of it is kept.
     QStringList ExpectedColumns;
+    // Columns whose values name rows: a listing in which one of them is not of an integer type
+    // is refused (EMyError::Unsent) and nothing of it kept. Another type reads '007' and '7' as
+    // the same number, and a statement on that number would reach both rows.
+    QStringList IntegerColumns;
 
     int ParamCount() const;
     TMyParam& Params(int index); // in order of appearance in SQL
 
     // A statement that returns no rows. A change the server stored with a warning or a note
-    // (a value it cut or altered) raises EMyError: it is not what was sent.
+    // (a value it cut or altered) raises EMyError: it is not what was sent; an answer with rows
+    // is a damaged one (EMyError::Damaged).
     void Execute();
     // Rows the last Execute changed (an update: matched); -1 before one has succeeded.
     int RowsAffected() const;
@@ -92,6 +97,7 @@ private:
     const Statement& Parsed() const;
     QByteArray Build();
     std::unique_ptr<Rows> Load(const QByteArray& request);
+    void RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const;
     void Replace(std::unique_ptr<Rows> rows, int current);
 
     std::unique_ptr<Rows> rows_;

@@ -5,17 +5,24 @@
 #include "data/TlsPolicyFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
-// Far beyond two lines of paths; a larger file is not one of ours.
+// Far beyond two lines of paths, or a key in PEM; a larger file is not one of ours.
 constexpr qint64 MaxFileSize = 64 * 1024;
 
 [[noreturn]] void Refuse(const QString& path, const QString& what) {
     throw ETlsPolicyError(QStringLiteral("Файл настройки TLS «%1»: %2. Соединение не установлено")
                               .arg(path, what)
                               .toStdString());
+}
+
+// The files the policy names are held to its own rule: whoever could replace the pinned key or a
+// CA would decide whom the password goes to. Why `value`, named by `key`, is not taken, or empty.
+QString Untaken(const char* key, const QString& value, const RootFile& file) {
+    if (file.refusal.isEmpty())
+        return {};
+    return QStringLiteral("%1 «%2» не принят: %3").arg(QLatin1String(key), value, file.refusal);
 }
 
 } // namespace
@@ -70,24 +77,42 @@ TlsPolicy TlsPolicy::Read(const QString& path) {
         // A relative path would depend on the folder the program happens to start in.
         if (!QDir::isAbsolutePath(value) || value.contains(QChar(0)))
             Refuse(path, where + QStringLiteral("нужен абсолютный путь"));
-        if (target == &policy.ServerPublicKey && !ServerKey::Usable(value))
-            Refuse(path, where + QStringLiteral("в файле «%1» нет открытого ключа RSA в формате "
-                                                "PEM, или он не читается")
-                                     .arg(value));
+        if (target == &policy.ServerPublicKey) {
+            const RootFile key = RootFile::Read(value, MaxFileSize);
+            if (const QString why = Untaken("server-public-key", value, key); !why.isEmpty())
+                Refuse(path, where + why);
+            const int bits =
+                key.absent || key.content.size() > MaxFileSize ? 0 : ServerKey::Bits(key.content);
+            if (bits == 0)
+                Refuse(path,
+                       where + QStringLiteral("в файле «%1» нет открытого ключа RSA в формате "
+                                              "PEM, или он не читается")
+                                   .arg(value));
+            if (bits < ServerKey::MinimumBits)
+                Refuse(path, where + QStringLiteral("ключ RSA в файле «%1» длиной %2 бит, а нужно "
+                                                    "не меньше %3")
+                                         .arg(value)
+                                         .arg(bits)
+                                         .arg(ServerKey::MinimumBits));
+        }
         *target = value;
     }
     if (!policy.Required() && policy.ServerPublicKey.isEmpty())
         Refuse(path, QStringLiteral("не указан ни ssl-ca, ни ssl-capath, ни server-public-key"));
-    // Told here, not later as the server's TLS failing.
-    if (!policy.CaFile.isEmpty() &&
-        (!QFileInfo(policy.CaFile).isFile() || !QFileInfo(policy.CaFile).isReadable()))
-        Refuse(path, QStringLiteral("файл центра сертификации ssl-ca «%1» не найден или не "
-                                    "читается")
-                         .arg(policy.CaFile));
-    if (!policy.CaPath.isEmpty() &&
-        (!QFileInfo(policy.CaPath).isDir() || !QFileInfo(policy.CaPath).isReadable()))
-        Refuse(path, QStringLiteral("папка центров сертификации ssl-capath «%1» не найдена или "
-                                    "не читается")
-                         .arg(policy.CaPath));
+    // Told here, not later as the server's TLS failing. Only checked: the library reads them.
+    const auto require = [&path](const char* key, const QString& value, const RootFile& file,
+                                 const QString& missing) {
+        if (file.absent)
+            Refuse(path, missing.arg(value));
+        if (const QString why = Untaken(key, value, file); !why.isEmpty())
+            Refuse(path, why);
+    };
+    if (!policy.CaFile.isEmpty())
+        require("ssl-ca", policy.CaFile, RootFile::Read(policy.CaFile, 0),
+                QStringLiteral("файл центра сертификации ssl-ca «%1» не найден или не читается"));
+    if (!policy.CaPath.isEmpty())
+        require("ssl-capath", policy.CaPath, RootFile::CheckFolder(policy.CaPath, 0),
+                QStringLiteral("папка центров сертификации ssl-capath «%1» не найдена или не "
+                               "читается"));
     return policy;
 }

@@ -10,6 +10,8 @@
 #include "platform/MessageBox.h"
 #include "platform/StillPicture.h"
 
+#include <stdexcept>
+
 namespace {
 
 const QString DeletionErrorCaption = QStringLiteral("Орвалин: ошибка удаления");
@@ -27,10 +29,18 @@ void TForm5::Write(TMyQuery& statement) {
 }
 
 // The query drops the old rows before it reads the new ones, and the windows repaint while the
-// server works: without the held picture the grid would stand empty for the whole wait.
-void TForm5::RefreshListing() {
-    const StillPicture held(DBGridEh1);
-    PersonQuery->Refresh();
+// server works: without the held picture the grid would stand empty for the whole wait. Should
+// the refresh fail, the picture may stay (`keepOnFailure`) until a refresh succeeds.
+void TForm5::RefreshListing(bool keepOnFailure) {
+    auto held = std::make_unique<StillPicture>(DBGridEh1);
+    try {
+        PersonQuery->Refresh();
+    } catch (...) {
+        if (keepOnFailure)
+            lastRows = std::move(held);
+        throw;
+    }
+    lastRows.reset();
 }
 
 std::optional<QString> TForm5::ListedSchema(const QString& caption) {
@@ -62,7 +72,18 @@ void TForm5::Button1Click() {
     insertion->Params(1).SetAsString(LabeledEdit2->text());
     BusyCursor busy;
     Write(*insertion);
-    RefreshListing();
+    // The employee is in the table now: a list that cannot be read again must not hide that, or
+    // the next press adds him twice.
+    try {
+        RefreshListing(true);
+    } catch (const EMyError& e) {
+        throw std::runtime_error(
+            (QStringLiteral("Сотрудник добавлен, но список справочника перечитать не удалось: %1. "
+                            "Справочник показывает список до добавления; не добавляйте "
+                            "сотрудника ещё раз")
+                 .arg(QString::fromUtf8(e.what())))
+                .toStdString());
+    }
 }
 
 // "Удалить": the current row's employee, unless he has an account (as the server has it now, and
@@ -80,6 +101,7 @@ void TForm5::Button2Click() {
     if (!schema)
         return;
 
+    const std::int32_t id = currentId();
     auto deletion = std::make_unique<TMyQuery>();
     deletion->Connection = connection;
     deletion->SQL.append(PersonTable::Deletion(*schema));
@@ -116,6 +138,15 @@ void TForm5::Button2Click() {
                     check->Open();
                 }
             }
+            // One employee is one row: a table whose prs_id repeats lost every such row.
+            if (deletion->RowsAffected() > 1)
+                ShowMessageBox(owner,
+                               QStringLiteral("Удалена не одна строка, а %1: в таблице несколько "
+                                              "строк с prs_id = %2. Сообщите администратору базы "
+                                              "данных.")
+                                   .arg(deletion->RowsAffected())
+                                   .arg(id),
+                               DeletionErrorCaption, Mb::IconError | Mb::SystemModal);
             if (deletion->RowsAffected() == 0) {
                 if (check->RecordCount() == 0)
                     ShowMessageBox(owner,

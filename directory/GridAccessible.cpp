@@ -1,5 +1,7 @@
 #include "directory/GridAccessible.h"
 
+#include "platform/StillPicture.h"
+
 #include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
@@ -154,6 +156,14 @@ public:
     QTableView* View() const { return static_cast<QTableView*>(widget()); }
     QAbstractItemModel* Model() const { return View()->model(); }
 
+    // While a held picture stands over the grid its rows are gone or not read yet: busy, so that
+    // a reader does not announce an empty table under the rows the picture shows.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = View()->findChild<QWidget*>(QLatin1String(StillPicture::CoverName),
+                                                 Qt::FindDirectChildrenOnly) != nullptr;
+        return state;
+    }
     int childCount() const override { return rowCount() * columnCount(); }
     QAccessibleInterface* child(int i) const override {
         const int columns = columnCount();

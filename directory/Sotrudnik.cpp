@@ -13,6 +13,7 @@
 #include "platform/Guard.h"
 #include "platform/LiveWait.h"
 #include "platform/ReadableColor.h"
+#include "platform/StillPicture.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -141,6 +142,8 @@ void TForm5::FormCreate() {
     // The grid reads them by position.
     PersonQuery->ExpectedColumns = {QStringLiteral("prs_id"), QStringLiteral("prs_name"),
                                     QStringLiteral("prs_position"), QStringLiteral("prs_login")};
+    // The deletion names its row by this number.
+    PersonQuery->IntegerColumns = {QStringLiteral("prs_id")};
     {
         BusyCursor busy;
         PersonQuery->Open();

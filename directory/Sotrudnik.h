@@ -8,6 +8,7 @@
 
 class QPushButton;
 class QStyleOptionViewItem;
+class StillPicture;
 class TDBGridEh;
 class TLabeledEdit;
 class TMyConnection;
@@ -55,8 +56,9 @@ private:
     // prs_ids are rows of that schema only. Otherwise says so (under `caption`) and returns null.
     std::optional<QString> ListedSchema(const QString& caption);
     void Write(TMyQuery& statement); // executes it, noting a wait that closing ended
-    // Reads the listing again; the grid shows the old rows until the new ones are in.
-    void RefreshListing();
+    // Reads the listing again; the grid shows the old rows until the new ones are in, and with
+    // `keepOnFailure` after a failure too, until a later refresh succeeds.
+    void RefreshListing(bool keepOnFailure = false);
 
     QString listedSchema; // the DB box's text when the listing was built
 
@@ -64,6 +66,7 @@ private:
     std::function<QString()> schemaName;         // the main window's DB box
     std::unique_ptr<TMyQuery> PersonQuery;       // the listing the grid shows
     std::unique_ptr<TMyDataSource> PersonSource; // links it to the grid
+    std::unique_ptr<StillPicture> lastRows;      // the rows before a refresh that failed
 };
 
 // The colour that marks an employee with an account: the desktop's highlight colour in the shade

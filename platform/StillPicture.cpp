@@ -1,5 +1,6 @@
 #include "platform/StillPicture.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -26,6 +27,18 @@ private:
 
 } // namespace
 
+namespace {
+
+// Assistive technology asks the widget's state again (busy while covered) when told it changed.
+void TellBusyChanged(QWidget* widget) {
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 StillPicture::StillPicture(QWidget* widget) {
     if (!widget->isVisible())
         return;
@@ -33,8 +46,13 @@ StillPicture::StillPicture(QWidget* widget) {
     cover->show();
     cover->raise();
     cover_ = cover;
+    TellBusyChanged(widget);
 }
 
 StillPicture::~StillPicture() {
+    if (!cover_)
+        return;
+    QWidget* widget = cover_->parentWidget();
     delete cover_;
+    TellBusyChanged(widget);
 }

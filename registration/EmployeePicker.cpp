@@ -110,6 +110,8 @@ void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
     // object is made per employee. The names stay in the connection's character set and are
     // decoded only when the list shows them or type-ahead reads them.
     std::vector<StreamedColumn> columns;
+    // An id of another type could name two rows, and the registration would write both.
+    query.IntegerColumns = {idField};
     const QStringList names =
         query.Stream([&columns, &room](char** cells, const unsigned long* lengths, int count) {
             if (columns.empty())

@@ -8,6 +8,7 @@
 #include "platform/TRzComboBox.h"
 #include "platform/TRzEdit.h"
 
+#include <cstdint>
 #include <memory>
 
 void TForm1::RzButton1Click() {
@@ -33,6 +34,7 @@ void TForm1::RzButton1Click() {
     if (RzEdit4->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Введите пароль в поле «Пароль:» или нажмите «Генерация "
                                      "пароля»."));
+    const std::int32_t id = PersonIds[static_cast<std::size_t>(index)];
     int matched = 0;
     {
         BusyCursor busy;
@@ -41,7 +43,7 @@ void TForm1::RzButton1Click() {
         query->SQL.append(PersonTable::Registration(schema));
         query->Params(0).SetAsString(RzEdit3->text());
         query->Params(1).SetAsString(RzEdit4->text());
-        query->Params(2).SetAsInteger(PersonIds[static_cast<std::size_t>(index)]);
+        query->Params(2).SetAsInteger(id);
         query->Execute();
         matched = query->RowsAffected();
     }
@@ -49,6 +51,13 @@ void TForm1::RzButton1Click() {
         return refuse(QStringLiteral("Сотрудника больше нет в таблице: его удалили после того, как "
                                      "был прочитан список. Откройте список «Соответствие имени» "
                                      "заново."));
+    // One employee is one row: a table whose prs_id repeats got the account in every such row.
+    if (matched > 1)
+        return refuse(QStringLiteral("Учетная запись записана не в одну строку, а в %1: в таблице "
+                                     "несколько строк с prs_id = %2. Сообщите администратору "
+                                     "базы данных.")
+                          .arg(matched)
+                          .arg(id));
     ShowMessageBox(owner, QStringLiteral("Учетная запись успешно добавлена!"), ApplicationTitle,
                    Mb::IconInformation);
 }

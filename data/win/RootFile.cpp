@@ -1,5 +1,6 @@
 #include "data/RootFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,5 +98,31 @@ RootFile RootFile::Read(const QString& path, qint64 maxSize) {
     result.refusal = Untrusted(file);
     if (result.refusal.isEmpty())
         result.content = file.read(maxSize + 1);
+    return result;
+}
+
+// The folder's own access list is not judged: each entry is, as the policy file is.
+RootFile RootFile::CheckFolder(const QString& path, qint64 maxSize) {
+    RootFile result;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        result.absent = true;
+        return result;
+    }
+    const QDir folder(path);
+    if (!info.isDir() || !folder.isReadable()) {
+        result.refusal = QStringLiteral("папка не читается");
+        return result;
+    }
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System))
+        if (const RootFile read = Read(entry.filePath(), maxSize);
+            read.absent || !read.refusal.isEmpty()) {
+            result.refusal =
+                QStringLiteral("файл «%1»: %2")
+                    .arg(QDir::toNativeSeparators(entry.filePath()),
+                         read.absent ? QStringLiteral("файл не читается") : read.refusal);
+            return result;
+        }
     return result;
 }

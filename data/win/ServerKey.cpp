@@ -20,13 +20,9 @@ struct KeyHandle {
     }
 };
 
-// The first "PUBLIC KEY" block of the file, as OpenSSL's PEM_read_bio_PUBKEY takes it on Linux:
+// The first "PUBLIC KEY" block of the text, as OpenSSL's PEM_read_bio_PUBKEY takes it on Linux:
 // other blocks and text around it are passed over, and only an RSA key is taken.
-bool ReadKey(const QString& path, KeyHandle& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
+bool ReadKey(const QByteArray& text, KeyHandle& key) {
     const QByteArray begin = "-----BEGIN PUBLIC KEY-----", end = "-----END PUBLIC KEY-----";
     const qsizetype from = text.indexOf(begin);
     const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
@@ -55,16 +51,27 @@ bool ReadKey(const QString& path, KeyHandle& key) {
     return imported;
 }
 
+bool ReadKeyFile(const QString& path, KeyHandle& key) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && ReadKey(file.readAll(), key);
+}
+
 } // namespace
 
-bool ServerKey::Usable(const QString& path) {
+int ServerKey::Bits(const QByteArray& pem) {
     KeyHandle key;
-    return ReadKey(path, key);
+    DWORD bits = 0;
+    ULONG size = 0;
+    if (!ReadKey(pem, key) ||
+        !BCRYPT_SUCCESS(BCryptGetProperty(key.handle, BCRYPT_KEY_LENGTH,
+                                          reinterpret_cast<PUCHAR>(&bits), sizeof bits, &size, 0)))
+        return 0;
+    return int(bits);
 }
 
 QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
     KeyHandle key;
-    if (!ReadKey(QString::fromLocal8Bit(path), key))
+    if (!ReadKeyFile(QString::fromLocal8Bit(path), key))
         return {};
     // SHA-1 and no label: the OAEP that MySQL's servers undo.
     BCRYPT_OAEP_PADDING_INFO padding{BCRYPT_SHA1_ALGORITHM, nullptr, 0};

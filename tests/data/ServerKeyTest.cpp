@@ -15,26 +15,29 @@ private slots:
     void initTestCase() { QVERIFY(!key.PublicPem().isEmpty()); }
 
     void usable_data() {
-        // KEY stands for the public key in PEM, CUT for it with a line of its body left out.
+        // KEY stands for the public key in PEM, CUT for it with a line of its body left out,
+        // SHORT for a 1024-bit key.
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("usable");
-        QTest::newRow("the key") << QByteArray("KEY") << true;
-        QTest::newRow("the key after a note") << QByteArray("server of the site\nKEY") << true;
-        QTest::newRow("text") << QByteArray("not a key\n") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("cut short") << QByteArray("CUT") << false;
+        QTest::addColumn<int>("bits"); // 0: no key
+        QTest::newRow("the key") << QByteArray("KEY") << 2048;
+        QTest::newRow("the key after a note") << QByteArray("server of the site\nKEY") << 2048;
+        QTest::newRow("a short key") << QByteArray("SHORT") << 1024;
+        QTest::newRow("text") << QByteArray("not a key\n") << 0;
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("cut short") << QByteArray("CUT") << 0;
         QTest::newRow("a certificate's label")
-            << QByteArray("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n")
-            << false;
+            << QByteArray("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n") << 0;
     }
     void usable() {
         QFETCH(QByteArray, content);
-        QFETCH(bool, usable);
+        QFETCH(int, bits);
         const QByteArray pem = key.PublicPem();
         QByteArrayList lines = pem.split('\n');
         lines.removeAt(2);
         content.replace("KEY", pem).replace("CUT", lines.join('\n'));
-        QCOMPARE(ServerKey::Usable(Write(content)), usable);
+        if (content == "SHORT")
+            content = RsaKey(1024).PublicPem();
+        QCOMPARE(ServerKey::Bits(content), bits);
     }
 
     // At most the key's size less OAEP's 42 bytes (SHA-1): 214 of a 2048-bit key.

@@ -1,6 +1,7 @@
 // "Добавить" and "Удалить" of the directory over the test server.
 
 #include "directory/TLabeledEdit.h"
+#include "platform/StillPicture.h"
 #include "tests/support/DirectoryFixture.h"
 
 #include <QPushButton>
@@ -107,6 +108,49 @@ private slots:
         QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
         QCOMPARE(GridNames(*form), (QStringList{"Борисов", "Яковлев"}));
         QCOMPARE(form->LabeledEdit1->text(), QString("запрещено"));
+    }
+
+    // The insertion went in but the listing may no longer be read: the operator learns that the
+    // employee was added, and the grid keeps the rows it showed, a busy table to a screen reader,
+    // until a refresh succeeds.
+    void addedButNotReadAgain() {
+        const QString user = "'adder'@'127.0.0.1'";
+        TestDb::Admin("DROP USER IF EXISTS " + user);
+        TestDb::Admin("CREATE USER " + user + " IDENTIFIED BY 'adder-password'");
+        TestDb::Admin(QString("GRANT SELECT, INSERT ON `%1`.dm_person TO %2").arg(Schema, user));
+        TMyConnection adder;
+        adder.Username = "adder";
+        adder.Password = "adder-password";
+        adder.Server = "127.0.0.1";
+        adder.Port = TestDb::Port();
+        adder.SetConnected(true);
+        adder.ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
+        MessageBoxRecorder boxes;
+        auto form = OpenDirectory(&adder, Schema);
+        TestDb::Admin(QString("REVOKE SELECT ON `%1`.dm_person FROM %2").arg(Schema, user));
+        form->LabeledEdit1->setText("Иванов");
+        form->Button1->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.startsWith("Сотрудник добавлен, но список справочника "
+                                                "перечитать не удалось: SELECT command denied"),
+                 qPrintable(boxes.boxes[0].text));
+        QVERIFY(boxes.boxes[0].text.endsWith("Справочник показывает список до добавления; не "
+                                             "добавляйте сотрудника ещё раз."));
+        QCOMPARE(boxes.boxes[0].flags, Mb::IconError);
+        QCOMPARE(ServerNames(Schema), (QStringList{"Борисов", "Иванов", "Яковлев"}));
+        const auto* cover = form->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName);
+        QVERIFY(cover && cover->isVisible());
+        QVERIFY(QAccessible::queryAccessibleInterface(form->DBGridEh1)->state().busy);
+
+        TestDb::Admin(QString("GRANT SELECT ON `%1`.dm_person TO %2").arg(Schema, user));
+        form->LabeledEdit1->setText("Петров");
+        form->Button1->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!form->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName));
+        QVERIFY(!QAccessible::queryAccessibleInterface(form->DBGridEh1)->state().busy);
+        QCOMPARE(GridNames(*form), (QStringList{"Борисов", "Иванов", "Петров", "Яковлев"}));
+        TestDb::Admin("DROP USER " + user);
     }
 
     void deleting_data() {

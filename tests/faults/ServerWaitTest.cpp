@@ -320,7 +320,7 @@ private slots:
 
     // The notice covers no control of the window it stands in, in the main window and in the
     // directory. While the directory's refresh waits, the grid shows the old rows' picture over
-    // no rows at all.
+    // no rows at all, and tells assistive technology that it is busy.
     void noticeCoversNoControl_data() {
         QTest::addColumn<bool>("directory");
         QTest::newRow("main window, registration") << false;
@@ -345,7 +345,7 @@ private slots:
         }
         QStringList covered;
         int rowsDuring = -1;
-        bool held = false;
+        bool held = false, busy = false;
         WaitProbe probe(
             window,
             [&] {
@@ -356,6 +356,7 @@ private slots:
                         list->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName);
                     held =
                         cover && cover->isVisible() && cover->geometry() == list->DBGridEh1->rect();
+                    busy = QAccessible::queryAccessibleInterface(list->DBGridEh1)->state().busy;
                 }
             },
             [this] { Resume(); });
@@ -378,7 +379,9 @@ private slots:
         if (list) {
             QCOMPARE(rowsDuring, 0);
             QVERIFY(held);
+            QVERIFY(busy);
             QVERIFY(!list->DBGridEh1->findChild<QWidget*>(StillPicture::CoverName));
+            QVERIFY(!QAccessible::queryAccessibleInterface(list->DBGridEh1)->state().busy);
             QCOMPARE(GridNames(*list), QStringList{"Андреева Анна"});
         }
         QCOMPARE(boxes.boxes.size(), 1);

@@ -5,9 +5,14 @@
 #include "data/EMyError.h"
 #include "data/PersonTable.h"
 #include "data/TMyQuery.h"
+#include "directory/DBGridEh.h"
+#include "directory/Sotrudnik.h"
+#include "directory/TLabeledEdit.h"
+#include "platform/StillPicture.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/WirePeers.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -73,20 +78,26 @@ class BrokenServerTest : public QObject {
     Q_OBJECT
 private slots:
     void warningsOfWrongShape_data() {
+        QTest::addColumn<QByteArrayList>("update");
         QTest::addColumn<QByteArrayList>("warnings");
-        QTest::newRow("one column") << Server::Result({"Level"}, {{"Warning"}});
-        QTest::newRow("two columns") << Server::Result({"Level", "Code"}, {{"Warning", "1265"}});
-        QTest::newRow("no result set") << QByteArrayList{Server::Ok()};
+        const QByteArrayList warned{Server::Ok(1, 1)};
+        QTest::newRow("one column") << warned << Server::Result({"Level"}, {{"Warning"}});
+        QTest::newRow("two columns")
+            << warned << Server::Result({"Level", "Code"}, {{"Warning", "1265"}});
+        QTest::newRow("no result set") << warned << QByteArrayList{Server::Ok()};
         QTest::newRow("code not a number")
-            << Server::Result({"Level", "Code", "Message"}, {{"Warning", "x", "cut"}});
+            << warned << Server::Result({"Level", "Code", "Message"}, {{"Warning", "x", "cut"}});
+        QTest::newRow("rows for the update itself")
+            << Server::Result({"prs_id"}, {{"3"}}) << QByteArrayList{};
     }
     // An UPDATE answered with OK and one warning, whose SHOW WARNINGS is not the three columns it
-    // always is: nothing is read past the row, the connection goes, and the operator is told that
-    // the change may have been made.
+    // always is, or answered with rows instead of an OK: nothing is read past the row, the
+    // connection goes, and the operator is told that the change may have been made.
     void warningsOfWrongShape() {
+        QFETCH(QByteArrayList, update);
         QFETCH(QByteArrayList, warnings);
         Script script;
-        script.update = {Server::Ok(1, 1)};
+        script.update = update;
         script.warnings = warnings;
         Server server(script);
         QVERIFY(server.Port() != 0);
@@ -225,6 +236,50 @@ private slots:
             QCOMPARE(shown, text);
         QCOMPARE(form->MyConnection1->Connected(), connected);
         QCOMPARE(NotConnected(*form), !connected);
+    }
+
+    // The insertion is acknowledged and the connection breaks in the directory's listing after
+    // it: the operator learns that the employee was added, over the rows the grid showed.
+    void additionThenListingCutOff() {
+        std::atomic<int> listings = 0;
+        Script script;
+        const QByteArrayList columns{"prs_id", "prs_name", "prs_position", "prs_login"};
+        Server server([&](const QByteArray& query) {
+            if (query.startsWith("INSERT"))
+                return QByteArrayList{Server::Ok(1)};
+            if (!query.startsWith("SELECT prs_id, prs_name, prs_position, prs_login FROM"))
+                return script(query);
+            if (++listings == 1)
+                return Server::Result(columns, {{"3", "Vasiliev", "fitter", ""}});
+            const QByteArray broken = Server::Row({"3"}) + QByteArray("\x20"
+                                                                      "abc");
+            return Server::ResultOf(columns, {broken});
+        });
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = server.Port();
+        connection.Tls = TlsPolicy();
+        connection.ReadTimeout = 10;
+        connection.Username = "operator";
+        connection.SetConnected(true);
+        MessageBoxRecorder boxes;
+        TForm5 directory(nullptr, &connection, [] { return QString("staff"); });
+        directory.show();
+        directory.LabeledEdit1->setText("Ivanov");
+        directory.Button1->click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString shown = boxes.boxes[0].text;
+        QVERIFY2(shown.startsWith("Сотрудник добавлен, но список справочника перечитать не "
+                                  "удалось: " +
+                                  Damaged),
+                 qPrintable(shown));
+        QVERIFY(!connection.Connected());
+        QVERIFY(directory.DBGridEh1->findChild<QWidget*>(StillPicture::CoverName));
+        const QByteArrayList queries = server.Queries();
+        QCOMPARE(std::count_if(queries.begin(), queries.end(),
+                               [](const QByteArray& query) { return query.startsWith("INSERT"); }),
+                 1);
     }
 };
 

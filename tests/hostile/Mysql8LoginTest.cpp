@@ -20,6 +20,15 @@ const QByteArray Password = "Sekret-8.4-pw";
 
 enum class Policy { None, Verified, Pinned, PinnedOther };
 
+// The operator's login to the peer, with no site policy.
+void PointAt(TMyConnection& connection, const Mysql8Peer& peer) {
+    connection.Server = "127.0.0.1";
+    connection.Port = peer.Port();
+    connection.Username = "operator8";
+    connection.Password = QString::fromLatin1(Password);
+    connection.Tls = TlsPolicy();
+}
+
 // What went out of the password: nothing; in clear, inside TLS only; RSA-sealed (256 bytes).
 enum class Sent { Nothing, InsideTls, Sealed };
 
@@ -170,6 +179,67 @@ private slots:
             QCOMPARE(bytes, QByteArray());
     }
 
+    // Answers no MySQL server gives: each ends the attempt as a damaged answer that says in
+    // Russian what was wrong, and after the first switch no further proof of the password goes
+    // out. `proofs`: the client's answers that the peer got.
+    void oddLogins_data() {
+        QTest::addColumn<QByteArray>("plugin");
+        QTest::addColumn<QByteArray>("switchTo");
+        QTest::addColumn<int>("switches");
+        QTest::addColumn<bool>("scrambleInSwitch");
+        QTest::addColumn<QByteArray>("fastPathAnswer");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("proofs");
+        const QByteArray sha2 = "caching_sha2_password";
+        const QByteArray accepted = "\x01\x03";
+        const QByteArray native = "mysql_native_password";
+        const QString again = "второй раз потребовал сменить способ входа";
+        QTest::newRow("a second switch") << sha2 << sha2 << 2 << true << accepted << again << 2;
+        QTest::newRow("a second switch after mysql_native_password")
+            << native << sha2 << 2 << true << accepted << again << 2;
+        QTest::newRow("an unknown answer to the fast path")
+            << sha2 << QByteArray() << 1 << true << QByteArray("\x01\x07")
+            << "на быстрый путь caching_sha2_password сервер ответил не" << 1;
+        QTest::newRow("the server's key after the fast path")
+            << sha2 << QByteArray() << 1 << true << "\x01" + RsaKey().PublicPem()
+            << "прислал свой открытый ключ, которого не просили" << 1;
+        QTest::newRow("a switch without its scramble")
+            << sha2 << sha2 << 1 << false << accepted << "не прислал 20 байт случайного числа" << 1;
+    }
+    void oddLogins() {
+        QFETCH(QByteArray, plugin);
+        QFETCH(QByteArray, switchTo);
+        QFETCH(int, switches);
+        QFETCH(bool, scrambleInSwitch);
+        QFETCH(QByteArray, fastPathAnswer);
+        QFETCH(QString, said);
+        QFETCH(int, proofs);
+        Mysql8Script script;
+        script.plugin = plugin;
+        script.switchTo = switchTo;
+        script.switches = switches;
+        script.scrambleInSwitch = scrambleInSwitch;
+        script.fastPathAnswer = fastPathAnswer;
+        script.password = Password;
+        Mysql8Peer peer(script);
+        TMyConnection connection;
+        PointAt(connection, peer);
+        QString text;
+        try {
+            connection.SetConnected(true);
+            QFAIL("connected");
+        } catch (const EMyError& e) {
+            QVERIFY2(e.Damaged(), e.what());
+            text = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(text.startsWith("Ответ сервера повреждён (") && text.contains(said) &&
+                     text.endsWith("). Соединение не установлено"),
+                 qPrintable(text));
+        QVERIFY(!text.contains("Unknown or undefined error"));
+        QCOMPARE(peer.LoginAnswers().size(), proofs);
+        QVERIFY(!peer.Received().contains(Password));
+    }
+
     // MySQL 8 answers the session set-up with warnings (1681: character_set_database is
     // deprecated; the strict mode's): a statement that stores nothing goes on, a change stored
     // with a warning still fails.
@@ -179,11 +249,7 @@ private slots:
         script.warnings = 1;
         Mysql8Peer peer(script);
         TMyConnection connection;
-        connection.Server = "127.0.0.1";
-        connection.Port = peer.Port();
-        connection.Username = "operator8";
-        connection.Password = QString::fromLatin1(Password);
-        connection.Tls = TlsPolicy();
+        PointAt(connection, peer);
         connection.SetConnected(true);
         TMyQuery charset;
         charset.Connection = &connection;

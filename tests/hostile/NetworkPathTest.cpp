@@ -73,6 +73,13 @@ private slots:
             << QByteArray("sha256_password") << native << int(EMyError::Sha256Refusal) << 1;
         QTest::newRow("switch to a method of no use here")
             << QByteArray("auth_gssapi_client") << native << 5010 << 1;
+        // Pieces of allowed names are no names of allowed methods. The library answers such a
+        // switch with two empty packets before it gives the method up: nothing of the password.
+        for (const QByteArray& piece :
+             {QByteArray("sha2_password"), QByteArray("native"), QByteArray(","),
+              QByteArray("ed25519"), QByteArray("password"), QByteArray("\0", 1)})
+            QTest::newRow(qPrintable("switch to «" + QString::fromLatin1(piece.constData()) + "»"))
+                << piece << native << 5010 << 3;
         // Refused before the client answers the greeting at all.
         QTest::newRow("greeting names clear password")
             << QByteArray() << QByteArray("mysql_clear_password") << clear << 0;
@@ -87,6 +94,9 @@ private slots:
         FakeMysqlServer server(switchTo, greeting);
         QVERIFY(server.Port() != 0);
         TMyConnection connection;
+        // The library's empty answers to a piece of a name wait for more from the peer, which
+        // is silent after its OK.
+        connection.ConnectionTimeout = 2;
         const int raised = Attempt(connection, "127.0.0.1", server.Port(), TlsPolicy());
         connection.SetConnected(false); // the peer waits for the client to close
         const QByteArray sent = server.Received();

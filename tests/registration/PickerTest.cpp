@@ -159,9 +159,13 @@ private slots:
     }
 
     // The fill reads any statement's two columns by name, in either order; NULL names read as
-    // empty text, names of digits as they came; a column missing or an id that is no 32-bit
-    // integer fails and leaves the box empty.
+    // empty text, names of digits as they came; a column missing, an id column of another type
+    // than integer ('007' and '7' would be one number) or an id past 32 bits fails and leaves
+    // the box empty.
     void fillFromStatement_data() {
+        const QString NotIntegerIds = "Столбец «prs_id» таблицы не целого типа: по такому номеру "
+                                      "нельзя однозначно указать сотрудника. Список не показан, в "
+                                      "таблице ничего не изменено";
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("error");
@@ -173,18 +177,17 @@ private slots:
             << QStringList{"-12", "Андреева Анна", "-12", "Андреева Анна"} << "";
         QTest::newRow("names of digits only")
             << "prs_id, prs_exec AS prs_name" << QStringList{"1", "1", "1", "1"} << "";
-        QTest::newRow("ids with leading zeros")
-            << "LPAD(prs_id, 8, '0') AS prs_id, prs_name"
-            << QStringList{"Борисов Борис", "Андреева Анна", "Викторов Виктор", "Андреева Анна"}
-            << "";
+        QTest::newRow("ids with leading zeros, as text")
+            << "LPAD(prs_id, 8, '0') AS prs_id, prs_name" << QStringList{} << NotIntegerIds;
+        QTest::newRow("ids as decimals") << "CAST(prs_id AS DECIMAL(10, 0)) AS prs_id, prs_name"
+                                         << QStringList{} << NotIntegerIds;
         QTest::newRow("id past 32 bits")
             << "prs_id + 4294967296 AS prs_id, prs_name" << QStringList{}
             << "Значение поля «prs_id» не является 32-битным целым числом";
         QTest::newRow("missing column")
             << "prs_name" << QStringList{} << "Field 'prs_id' not found";
         QTest::newRow("id not an integer")
-            << "CONCAT(prs_id, 'x') AS prs_id, prs_name" << QStringList{}
-            << "Значение поля «prs_id» не является 32-битным целым числом";
+            << "CONCAT(prs_id, 'x') AS prs_id, prs_name" << QStringList{} << NotIntegerIds;
     }
     void fillFromStatement() {
         QFETCH(QString, columns);

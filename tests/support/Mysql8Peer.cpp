@@ -223,9 +223,11 @@ void Mysql8Peer::Serve(int client) {
         return;
     answers.append(payload = AuthData(payload));
     QByteArray method = script.plugin;
-    if (!script.switchTo.isEmpty()) {
+    for (int i = 0; !script.switchTo.isEmpty() && i < script.switches; ++i) {
         method = script.switchTo;
-        const QByteArray data = method == "parsec" ? script.parsecNonce : Scramble() + '\0';
+        const QByteArray data = method == "parsec"        ? script.parsecNonce
+                                : script.scrambleInSwitch ? Scramble() + '\0'
+                                                          : QByteArray();
         if (!reply(QByteArray("\xfe", 1) + method + '\0' + data) || !answer())
             return;
     }
@@ -233,7 +235,7 @@ void Mysql8Peer::Serve(int client) {
     const bool sha256 = method == "sha256_password";
     if (method == "caching_sha2_password" && !script.fullAuth) {
         accepted = ScrambleProves(payload, script.password);
-        if (accepted && !reply("\x01\x03"))
+        if (accepted && !reply(script.fastPathAnswer))
             return;
     } else if (sha256 || method == "caching_sha2_password") {
         if (!sha256 && (!reply("\x01\x04") || !answer()))

@@ -17,7 +17,10 @@ struct Mysql8Script {
     QByteArray plugin = "caching_sha2_password"; // named in the greeting
     bool fullAuth = false; // caching_sha2_password: "perform full authentication" (0x01 0x04)
     QByteArray switchTo;   // asked for after the client's first answer, when not empty
-    bool tls = false;      // offers TLS with the test run's server certificate
+    int switches = 1;      // how often, each after the client's answer to the one before
+    bool scrambleInSwitch = true;           // false: a switch request without its scramble
+    QByteArray fastPathAnswer = "\x01\x03"; // caching_sha2_password's: fast_auth_success
+    bool tls = false;                       // offers TLS with the test run's server certificate
     // The account's password: the fast path's scramble, the password in clear inside TLS or
     // under the server's key must prove it, or the login is refused with 1045.
     QByteArray password;

@@ -8,11 +8,12 @@
 #include <openssl/rsa.h>
 
 struct RsaKey::Key {
-    EVP_PKEY* pair = EVP_RSA_gen(2048);
+    explicit Key(int bits) : pair(EVP_RSA_gen(unsigned(bits))) {}
     ~Key() { EVP_PKEY_free(pair); }
+    EVP_PKEY* pair;
 };
 
-RsaKey::RsaKey() : key(std::make_unique<Key>()) {}
+RsaKey::RsaKey(int bits) : key(std::make_unique<Key>(bits)) {}
 
 RsaKey::~RsaKey() = default;
 

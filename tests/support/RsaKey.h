@@ -9,7 +9,7 @@
 
 class RsaKey {
 public:
-    RsaKey(); // 2048 bits, as MySQL makes its own
+    explicit RsaKey(int bits = 2048); // 2048 bits, as MySQL makes its own
     ~RsaKey();
 
     QByteArray PublicPem() const;

@@ -192,13 +192,15 @@ QByteArray Two(quint16 value) {
     return QByteArray().append(char(value & 0xff)).append(char(value >> 8));
 }
 
+// Text columns, but prs_id an INT as the person table has it.
 QByteArray Column(const QByteArray& name) {
     QByteArray c = LengthEncoded(QByteArray("def")) + LengthEncoded(QByteArray("s")) +
                    LengthEncoded(QByteArray("t")) + LengthEncoded(QByteArray("t")) +
                    LengthEncoded(name) + LengthEncoded(name);
-    c.append(char(0x0c)).append(Two(51)); // cp1251_general_ci
-    c.append("\xff\xff\0\0", 4);          // display length
-    c.append(char(0xfd));                 // VAR_STRING
+    const bool id = name.compare("prs_id", Qt::CaseInsensitive) == 0;
+    c.append(char(0x0c)).append(Two(id ? 63 : 51)); // binary, cp1251_general_ci
+    c.append(id ? QByteArray("\x0b\0\0\0", 4) : QByteArray("\xff\xff\0\0", 4)); // display length
+    c.append(char(id ? 0x03 : 0xfd));                                           // LONG, VAR_STRING
     c.append(Two(0)).append('\0').append(Two(0));
     return c;
 }

@@ -35,11 +35,11 @@ QByteArray Integer(QByteArray bytes) {
 struct RsaKey::Key {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_KEY_HANDLE pair = nullptr;
-    Key() {
+    explicit Key(int bits) {
         if (!BCRYPT_SUCCESS(
                 BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_RSA_ALGORITHM, nullptr, 0)))
             return;
-        if (!BCRYPT_SUCCESS(BCryptGenerateKeyPair(algorithm, &pair, 2048, 0)) ||
+        if (!BCRYPT_SUCCESS(BCryptGenerateKeyPair(algorithm, &pair, ULONG(bits), 0)) ||
             !BCRYPT_SUCCESS(BCryptFinalizeKeyPair(pair, 0))) {
             if (pair)
                 BCryptDestroyKey(pair);
@@ -54,7 +54,7 @@ struct RsaKey::Key {
     }
 };
 
-RsaKey::RsaKey() : key(std::make_unique<Key>()) {}
+RsaKey::RsaKey(int bits) : key(std::make_unique<Key>(bits)) {}
 
 RsaKey::~RsaKey() = default;
 
