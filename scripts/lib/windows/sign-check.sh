@@ -9,6 +9,8 @@ win_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 source "$win_root/scripts/lib/windows/common.sh"
 source "$win_root/scripts/lib/windows/program.sh"
 fail() { echo "sign-check: $*" >&2; exit 1; }
+# A signed build's own certificate settings are not the test's; nor is its time-stamping service.
+unset ORVALIN_SIGN_PASSWORD ORVALIN_SIGN_PASSWORD_FILE ORVALIN_SIGN_TIMESTAMP
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
