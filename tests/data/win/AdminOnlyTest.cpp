@@ -19,6 +19,23 @@ const QString Callback = QStringLiteral("+callback");
 const QString Installer =
     QStringLiteral("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464");
 
+// The name Windows gives the account `sid` (an SDDL alias or a SID) in its language, or the SID
+// itself for an account it knows no name of.
+QString AccountShown(const QString& sid) {
+    PSID account = nullptr;
+    if (!ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(sid.utf16()), &account))
+        return sid;
+    wchar_t name[256], domain[256];
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use;
+    const QString shown =
+        LookupAccountSidW(nullptr, account, name, &nameSize, domain, &domainSize, &use)
+            ? QString::fromWCharArray(name)
+            : sid;
+    LocalFree(account);
+    return shown;
+}
+
 } // namespace
 
 class AdminOnlyTest : public QObject {
@@ -36,7 +53,8 @@ private slots:
 // account), CO CREATOR OWNER; USER a single user. Rights: FA all, FR read, FW write, GA, GW
 // generic, SD delete, WD the DACL, WO the owner; 0x40 deleting entries of a folder, 0x2 writing
 // data (in a folder: adding a file), 0x4 appending (adding a folder). Flags: ID inherited,
-// IO inherit-only, OI CI inherited by files, folders. "refusal" holds a word of the refusal, or
+// IO inherit-only, OI CI inherited by files, folders. "refusal" holds a word of the refusal
+// ("account:SID": the name Windows gives that account in its language, which it names), or
 // is empty when the object is trusted.
 void AdminOnlyTest::judge_data() {
     QTest::addColumn<bool>("folder");
@@ -87,25 +105,26 @@ void AdminOnlyTest::judge_data() {
         const char* ace;
         const char* account;
     } rights[] = {
-        {"Users may write", false, "(A;;FW;;;BU)", "Users"},
-        {"Users may write, inherited", false, "(A;ID;0x2;;;BU)", "Users"},
-        {"Users may append", false, "(A;;0x4;;;BU)", "Users"},
-        {"Users have generic write", false, "(A;;GW;;;BU)", "Users"},
-        {"Authenticated Users may delete", false, "(A;;SD;;;AU)", "Authenticated Users"},
-        {"Everyone may change the DACL", false, "(A;;WD;;;WD)", "Everyone"},
-        {"Everyone may change the DACL, inherited", false, "(A;ID;WD;;;WD)", "Everyone"},
-        {"CREATOR OWNER may take the ownership", false, "(A;;WO;;;CO)", "CREATOR OWNER"},
-        {"Users may delete the folder's entries", true, "(A;;0x40;;;BU)", "Users"},
-        {"Authenticated Users may delete the folder", true, "(A;;SD;;;AU)", "Authenticated Users"},
+        {"Users may write", false, "(A;;FW;;;BU)", "account:BU"},
+        {"Users may write, inherited", false, "(A;ID;0x2;;;BU)", "account:BU"},
+        {"Users may append", false, "(A;;0x4;;;BU)", "account:BU"},
+        {"Users have generic write", false, "(A;;GW;;;BU)", "account:BU"},
+        {"Authenticated Users may delete", false, "(A;;SD;;;AU)", "account:AU"},
+        {"Everyone may change the DACL", false, "(A;;WD;;;WD)", "account:WD"},
+        {"Everyone may change the DACL, inherited", false, "(A;ID;WD;;;WD)", "account:WD"},
+        {"CREATOR OWNER may take the ownership", false, "(A;;WO;;;CO)", "account:CO"},
+        {"Users may delete the folder's entries", true, "(A;;0x40;;;BU)", "account:BU"},
+        {"Authenticated Users may delete the folder", true, "(A;;SD;;;AU)", "account:AU"},
         {"Everyone may change the folder's DACL, inherited", true, "(A;OICIID;WD;;;WD)",
-         "Everyone"},
-        {"CREATOR OWNER has full control of the folder", true, "(A;;FA;;;CO)", "CREATOR OWNER"},
-        {"Users may take the folder's ownership", true, "(A;CI;WO;;;BU)", "Users"},
+         "account:WD"},
+        {"CREATOR OWNER has full control of the folder", true, "(A;;FA;;;CO)", "account:CO"},
+        {"Users may take the folder's ownership", true, "(A;CI;WO;;;BU)", "account:BU"},
     };
     for (const auto& row : rights)
         QTest::newRow(row.name) << row.folder << "O:BAD:" + admins + row.ace << row.account;
     QTest::newRow("a user has full control")
-        << false << "O:BAD:" + admins + "(A;;GA;;;" + User + ")" << User;
+        << false << "O:BAD:" + admins + "(A;;GA;;;" + User + ")"
+        << "account:" + User;
     QTest::newRow("Users may change attributes only")
         << false << "O:BAD:" + admins + "(A;;0x100;;;BU)(A;;0x10;;;BU)"
         << "";
@@ -121,7 +140,8 @@ void AdminOnlyTest::judge_data() {
         << false << "O:BAD:" + admins + "(A;;FR;;;BU)" + Callback << "непривычного вида";
 
     QTest::newRow("a user has full control of the folder, inherited")
-        << true << "O:BAD:" + admins + "(A;OICIID;FA;;;" + User + ")" << User;
+        << true << "O:BAD:" + admins + "(A;OICIID;FA;;;" + User + ")"
+        << "account:" + User;
     QTest::newRow("Users may add files and folders") << true << "O:BAD:" + admins + "(A;;FW;;;BU)"
                                                      << "";
     QTest::newRow("CREATOR OWNER's full control is inherit-only")
@@ -168,6 +188,8 @@ void AdminOnlyTest::judge() {
         QVERIFY2(why.isEmpty(), qPrintable(why));
         return;
     }
+    if (refusal.startsWith("account:"))
+        refusal = AccountShown(refusal.mid(8));
     QVERIFY2(why.contains(refusal), qPrintable(why));
     // The folder is named, so the administrator knows which to set right.
     QCOMPARE(why.contains(name), folder);
