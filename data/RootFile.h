@@ -7,8 +7,9 @@
 // folder on its path must belong to root and be writable by nobody else, links checked at each
 // step (also the folders a link passes through), and only a regular file is read, opened without
 // blocking (a FIFO or a device could hold the program up for ever).
-// Windows (win/RootFile.cpp): the file itself (for a folder, each file in it) must be owned by,
-// and writable only by, the Administrators group and SYSTEM.
+// Windows (win/RootFile.cpp): the file and every folder from the volume's root, none a link,
+// judged by win/AdminOnly.h; and a file that is not there, in a folder someone else could have
+// taken it from, is refused rather than absent.
 struct RootFile {
     bool absent = false; // neither the file nor a link of that name is there
     QString refusal;     // why it is not read (Russian); empty once read

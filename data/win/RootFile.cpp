@@ -1,107 +1,128 @@
 #include "data/RootFile.h"
 
+#include "data/win/AdminOnly.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <windows.h>
+#include <memory>
+#include <string>
 
 #include <aclapi.h>
-#include <io.h>
-#include <sddl.h>
 
 namespace {
 
-bool IsAdministration(PSID sid) {
-    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           IsWellKnownSid(sid, WinLocalSystemSid);
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+std::wstring Wide(const QString& path) {
+    return path.toStdWString();
 }
 
-QString AccountName(PSID sid) {
-    wchar_t name[256], domain[256];
-    DWORD nameSize = 256, domainSize = 256;
-    SID_NAME_USE use;
-    if (LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
-        return domainSize ? QString::fromWCharArray(domain) + QLatin1Char('\\') +
-                                QString::fromWCharArray(name)
-                          : QString::fromWCharArray(name);
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text))
-        return QStringLiteral("?");
-    const QString shown = QString::fromWCharArray(text);
-    LocalFree(text);
-    return shown;
+// The object itself, a link not followed: a link's owner could point it elsewhere later.
+Handle Open(const QString& path, DWORD access) {
+    const HANDLE handle = CreateFileW(
+        Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
-// Rights that let an account change what the file says, or who may change it.
-constexpr ACCESS_MASK Changing = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
-                                 DELETE | GENERIC_WRITE | GENERIC_ALL;
-
-// Why the open file must not be followed, or empty: ProgramData is open to every user, so the
-// file itself must be owned by, and writable only by, the Administrators group and SYSTEM.
-QString Untrusted(const QFile& file) {
-    // The handle the file was read through: what was checked is what is read.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
+// The judgement of the object open as `handle`, or why it could not be made.
+QString Judge(HANDLE handle, AdminOnly::Object kind, const QString& folder) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (handle == INVALID_HANDLE_VALUE ||
-        GetSecurityInfo(handle, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return QStringLiteral("права доступа к файлу не читаются");
-    QString why;
-    if (!IsAdministration(owner))
-        why = QStringLiteral("владелец файла — %1, а не администраторы или SYSTEM")
-                  .arg(AccountName(owner));
-    else if (!dacl)
-        why = QStringLiteral("файл может изменить любой пользователь");
-    for (DWORD i = 0; why.isEmpty() && i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(dacl, i, &entry)) {
-            why = QStringLiteral("права доступа к файлу не читаются");
-            break;
-        }
-        const auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceFlags & INHERIT_ONLY_ACE || header->AceType == ACCESS_DENIED_ACE_TYPE)
-            continue;
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-            why = QStringLiteral("права доступа к файлу непривычного вида");
-            break;
-        }
-        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        if ((allowed->Mask & Changing) && !IsAdministration(sid))
-            why = QStringLiteral("файл может изменить не только администратор или SYSTEM, "
-                                 "но и %1")
-                      .arg(AccountName(sid));
-    }
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        descriptor = nullptr;
+    const QString why = AdminOnly::Untrusted(descriptor, kind, folder);
     LocalFree(descriptor);
     return why;
+}
+
+// Every folder from the volume's root down: whoever may delete or rename an entry in one of
+// them may put another file in the policy's place, or take it away.
+QString UntrustedFolders(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const Handle handle = Open(folder, READ_CONTROL | FILE_READ_ATTRIBUTES);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!handle || !GetFileInformationByHandle(handle.get(), &info))
+            return QStringLiteral("папка «%1» не читается").arg(folder);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return QStringLiteral("папка «%1» — ссылка на другое место").arg(folder);
+        if (const QString why = Judge(handle.get(), AdminOnly::Object::Folder, folder);
+            !why.isEmpty())
+            return why;
+    }
+    return {};
 }
 
 } // namespace
 
 RootFile RootFile::Read(const QString& path, qint64 maxSize) {
     RootFile result;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        result.absent = true;
+    const QString full =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QStringList folders = AdminOnly::FoldersAbove(full);
+    if (folders.isEmpty()) {
+        result.refusal = QStringLiteral("путь к файлу непривычного вида");
         return result;
     }
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        result.refusal = info.isFile() || info.isSymLink() ? QStringLiteral("файл не читается")
-                                                           : QStringLiteral("это не обычный файл");
+    const Handle file = Open(full, GENERIC_READ);
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_PATH_NOT_FOUND) { // its folder is not there: nothing was ever set up
+            result.absent = true;
+        } else if (error != ERROR_FILE_NOT_FOUND) {
+            result.refusal = QStringLiteral("файл не читается");
+        } else if (const QString why = UntrustedFolders(folders); !why.isEmpty()) {
+            // Not there, in a folder someone else controls: he may have taken it away.
+            result.refusal =
+                QStringLiteral("файла нет, а убрать его мог не только администратор: ") + why;
+        } else {
+            result.absent = true;
+        }
         return result;
     }
-    result.refusal = Untrusted(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) {
+        result.refusal = QStringLiteral("файл не читается");
+        return result;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        result.refusal = QStringLiteral("это ссылка, а не сам файл");
+        return result;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ||
+        GetFileType(file.get()) != FILE_TYPE_DISK) {
+        result.refusal = QStringLiteral("это не обычный файл");
+        return result;
+    }
+    result.refusal = UntrustedFolders(folders);
     if (result.refusal.isEmpty())
-        result.content = file.read(maxSize + 1);
+        // The handle the file is read through: what was judged is what is read.
+        result.refusal = Judge(file.get(), AdminOnly::Object::File, {});
+    if (!result.refusal.isEmpty())
+        return result;
+    result.content.resize(maxSize + 1);
+    qsizetype got = 0;
+    while (got < result.content.size()) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), result.content.data() + got, DWORD(result.content.size() - got),
+                      &n, nullptr)) {
+            result.refusal = QStringLiteral("файл не читается");
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    result.content.truncate(got);
     return result;
 }
 
-// The folder's own access list is not judged: each entry is, as the policy file is.
+// Each entry is read as the policy file is, which judges the folder and every one above it too.
 RootFile RootFile::CheckFolder(const QString& path, qint64 maxSize) {
     RootFile result;
     const QFileInfo info(path);

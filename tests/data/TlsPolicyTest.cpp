@@ -124,6 +124,10 @@ void TlsPolicyTest::read() {
     QFETCH(bool, refused);
     QFETCH(QString, caFile);
     QFETCH(QString, caPath);
+    // Windows: no file in a folder its user may change (as the test's is) is refused, since he
+    // may have taken it away (data_admin_only has the case of no folder).
+    if (kind == "absent" && QSysInfo::productType() == QLatin1String("windows"))
+        refused = true;
 
     QTemporaryDir dir(QDir::currentPath() + "/tls-policy-XXXXXX");
     QVERIFY(dir.isValid());

@@ -72,7 +72,8 @@ expect() {
 }
 
 setxkbmap -layout us,ru -option grp:shifts_toggle 2>/dev/null || true
-(cd "$build" && exec wine orvalin_registrator.exe >"$build/e2e-program.log" 2>&1) &
+# The folder the MSI ships: the program and DLLs as they are installed (stripped).
+(cd "$build/msi-stage" && exec wine orvalin_registrator.exe >"$build/e2e-program.log" 2>&1) &
 program_pid=$!
 main=$(window Orvalin_registrator)
 [[ -n $main ]] || fail "the main window did not appear"

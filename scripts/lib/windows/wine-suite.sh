@@ -34,8 +34,8 @@ passed=$((passed + ${total:-0} - ${failures:-0}))
 failed=$((failed + ${failures:-1}))
 [[ -z ${total:-} ]] && win_log "ctest reported no result"
 
-# The whole program and its installer, each one check.
-for check in ${ORVALIN_WINE_CHECKS-wine-e2e.sh wine-msi.sh}; do
+# The whole program, its installer and its signing, each one check.
+for check in ${ORVALIN_WINE_CHECKS-wine-e2e.sh wine-msi.sh sign-check.sh}; do
     if "$win_root/scripts/lib/windows/$check" "$build"; then
         passed=$((passed + 1))
     else
