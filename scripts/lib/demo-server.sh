@@ -7,6 +7,7 @@
 #                                     as `demo_server_start ... || exit 1`: it returns on failure.
 #   demo_server_stop                  stops the server that demo_server_start started (if any)
 
+# shellcheck source=scripts/lib/mariadb-server.sh
 source "$(dirname "${BASH_SOURCE[0]}")/mariadb-server.sh"
 
 demo_port=3306

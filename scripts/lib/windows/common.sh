@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # its variables are for the scripts that source it
 # Shared by the Windows edition's scripts: where the cache lives, the cross tools, and Debian's
 # source packages fetched through a private apt state (the machine's apt setup is left as it is).
 
