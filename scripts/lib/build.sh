@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # scripts/lib/build.sh, sourced by the scripts that build:
 #   orvalin_build DIR [CMAKE OPTIONS...]
-#       builds DIR. A DIR configured with exactly these options is built on incrementally;
+#       builds DIR (only the target orvalin_build_target names, when it names one). A DIR configured with exactly these options is built on incrementally;
 #       otherwise (no build yet, other options) it is made afresh. With ORVALIN_BUILT=DIR (.ci/run,
 #       whose suites run side by side on one build) such a DIR is taken as built.
 #   orvalin_release_options DIR
@@ -29,7 +29,8 @@ orvalin_build() {
     elif [[ ${ORVALIN_BUILT:-} == "$dir" ]]; then
         return 0
     fi
-    cmake --build "$dir" -j "${ORVALIN_BUILD_JOBS:-$(nproc)}"
+    cmake --build "$dir" -j "${ORVALIN_BUILD_JOBS:-$(nproc)}" \
+        ${orvalin_build_target:+--target "$orvalin_build_target"}
 }
 
 orvalin_release_options() {
