@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # check-layers-test.sh ROOT: the layers check run on a scratch copy of the program's folders, each
-# time with one include added: every way round the arrows must fail it, a sound include must not.
+# time with one include added: every way round the arrows must fail it, a sound include must not;
+# and a folder added by its one line in program-folders.txt is held to the arrows of that line.
 set -uo pipefail
 root=$(cd "${1:?usage: check-layers-test.sh ROOT}" && pwd -P) || exit 2
 check=$root/tests/support/check-layers.sh
-folders=(app registration directory data platform)
+folders=()
+while read -r folder _; do
+    [[ -z $folder || $folder == \#* ]] || folders+=("$folder")
+done <"$root/program-folders.txt"
 scratch=$(mktemp -d) || exit 2
 trap 'rm -rf "$scratch"' EXIT
-cp -a "${folders[@]/#/$root/}" "$scratch/" || exit 2
+cp -a "$root/program-folders.txt" "${folders[@]/#/$root/}" "$scratch/" || exit 2
 
 failures=0
 # case EXPECT FILE INCLUDE [LINK TARGET]: FILE of the copy with INCLUDE appended (and LINK, a
@@ -15,7 +19,7 @@ failures=0
 # naming FILE (EXPECT fail).
 case_of() {
     local expect=$1 file=$2 include=$3 link=${4:-} target=${5:-} out status
-    cp "$root/$file" "$scratch/$file.orig"
+    cp "$scratch/$file" "$scratch/$file.orig"
     printf '%s\n' "$include" >>"$scratch/$file"
     [[ -z $link ]] || ln -s "$target" "$scratch/$link"
     out=$("$check" "$scratch" 2>&1)
@@ -50,6 +54,14 @@ case_of fail registration/Unit1.cpp '#include <mysql.h>'
 case_of pass registration/ConnectAction.cpp '#include "Unit1.h"'
 case_of pass app/Project1.cpp '#include "directory/Sotrudnik.h"'
 case_of pass directory/DBGridEh.cpp '#include "platform/StrToInt.h"'
+
+# A folder added by its line in the table is held to the arrows that line gives it.
+mkdir "$scratch/reports" && echo '#include "data/EMyError.h"' >"$scratch/reports/Report.cpp" || exit 2
+case_of fail registration/Unit1.cpp '#include "reports/Report.h"' reports/Report.h Report.cpp
+echo 'reports         orvalin_reports         data' >>"$scratch/program-folders.txt"
+case_of pass registration/Unit1.cpp '#include "data/EMyError.h"'
+case_of pass reports/Report.cpp '#include "data/TextCodec.h"'
+case_of fail reports/Report.cpp '#include "platform/StrToInt.h"'
 
 if ((failures)); then
     echo "check-layers-test: $failures case(s) went wrong" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-layers.sh ROOT: fails when an include of the program's code points against the layers' one
-# direction (app -> registration -> directory -> data, platform), when data/ reaches for Qt's
-# widgets or when a file outside the connection's names Connector/C's <mysql.h>.
+# direction (the arrows of ROOT/program-folders.txt: app -> registration -> directory -> data,
+# platform), when data/ reaches for Qt's widgets or when a file outside the connection's names
+# Connector/C's <mysql.h>.
 # Every include is resolved to the file the compiler would take (the including file's folder
 # first for a quoted name, then the project root, the only folder of ours on the include path;
 # symbolic links followed) and judged by the folder that file lies in, not by how it is spelt. A
@@ -12,14 +13,14 @@ root=$(cd "${1:?usage: check-layers.sh ROOT}" && pwd -P) || exit 2
 cd "$root" || exit 2
 
 # Each program folder and the folders whose headers it may include besides its own.
-declare -A uses=(
-    [platform]=""
-    [data]=""
-    [directory]="data platform"
-    [registration]="directory data platform"
-    [app]="registration directory data platform"
-)
-folders=("${!uses[@]}")
+declare -A uses=()
+folders=()
+while read -r folder _ used; do
+    [[ -z $folder || $folder == \#* ]] && continue
+    uses[$folder]=$used
+    folders+=("$folder")
+done <program-folders.txt || exit 2
+((${#folders[@]})) || { echo "check-layers.sh: no folders in program-folders.txt" >&2; exit 2; }
 
 status=0
 fail() {
