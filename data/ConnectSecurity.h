@@ -10,5 +10,6 @@ struct TlsPolicy;
 void ApplyConnectSecurity(st_mysql* handle, const TlsPolicy& policy);
 
 // Once the login is over, connected or not: lets go of what ApplyConnectSecurity left with the
-// handle that the library would not free itself.
-void ReleaseConnectSecurity(st_mysql* handle);
+// handle that the library would not free itself. False when the library did not take it (it only
+// allocates for it: out of memory).
+[[nodiscard]] bool ReleaseConnectSecurity(st_mysql* handle);

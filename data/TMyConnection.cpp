@@ -68,6 +68,7 @@ struct ConnectJob {
     unsigned port = 0;
     unsigned deadPeer = 30;
     bool connected = false;
+    bool released = false;
     LoginRefusal refusal;
 };
 
@@ -203,14 +204,14 @@ void TMyConnection::SetConnected(bool value) {
     // and then streams continuously, also over a slow link), a write as long.
     const unsigned readTimeout = ReadTimeout;
     const unsigned writeTimeout = WriteTimeout;
-    SetConnectOption(h, MYSQL_OPT_PROTOCOL, &protocol, "MYSQL_OPT_PROTOCOL");
-    SetConnectOption(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "MYSQL_OPT_CONNECT_TIMEOUT");
-    SetConnectOption(h, MYSQL_SET_CHARSET_NAME, "cp1251", "MYSQL_SET_CHARSET_NAME");
-    SetConnectOption(h, MYSQL_INIT_COMMAND, StrictSession, "MYSQL_INIT_COMMAND");
-    SetConnectOption(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls, "MYSQL_OPT_SSL_ENFORCE");
-    SetConnectOption(h, MYSQL_OPT_LOCAL_INFILE, &localInfile, "MYSQL_OPT_LOCAL_INFILE");
-    SetConnectOption(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout, "MYSQL_OPT_READ_TIMEOUT");
-    SetConnectOption(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout, "MYSQL_OPT_WRITE_TIMEOUT");
+    SET_CONNECT_OPTION(h, MYSQL_OPT_PROTOCOL, &protocol);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    SET_CONNECT_OPTION(h, MYSQL_SET_CHARSET_NAME, "cp1251");
+    SET_CONNECT_OPTION(h, MYSQL_INIT_COMMAND, StrictSession);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     ApplyConnectSecurity(h, Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     auto job = std::make_shared<ConnectJob>();
@@ -229,7 +230,7 @@ void TMyConnection::SetConnected(bool value) {
                                             job->password.constData(), nullptr, job->port, nullptr,
                                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
         job->refusal = TakeLoginRefusal();
-        ReleaseConnectSecurity(h);
+        job->released = ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
         WipeSecret(h->passwd);
         WipeSecret(job->password);
@@ -252,6 +253,10 @@ void TMyConnection::SetConnected(bool value) {
         throw EMyError(EMyError::UnreachableAtConnect(error) ? CR_CONN_HOST_ERROR : error,
                        text.toUtf8().toStdString());
     }
+    // The library has not let go of what the security options left: a lack of memory, which the
+    // session would meet next.
+    if (!job->released)
+        throw EMyError(CR_OUT_OF_MEMORY, "Не хватило памяти для соединения с сервером");
     d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
     d->handle = std::move(job->handle);
     d->codec = cp1251;
