@@ -266,10 +266,6 @@ void TMyConnection::SetWaiter(ServerCall::Waiter waiter) {
     d->calls.SetWaiter(std::move(waiter));
 }
 
-void TMyConnection::ExecuteDirect(const QString& sql) {
-    Request(Encode(sql));
-}
-
 MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
     MYSQL* h = d->Live();
     d->rowsAffected = -1;
