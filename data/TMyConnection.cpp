@@ -89,6 +89,12 @@ void BoundSilence(MYSQL* h, unsigned deadSeconds) {
 
 } // namespace
 
+// Threads. While a request runs with a waiter, the request thread alone uses the MYSQL of `handle`
+// (every Connector/C call of Converse and of a RowSink), `codec` (FollowCharset; a RowSink's
+// Decode), `rowsAffected` and `warnings`; the window's thread touches none of them until the call
+// has returned (its future), since it waits in the waiter meanwhile and a second call is refused.
+// `calls`, `socket` and `handle` itself (reset, moved in) are the window's thread's alone: the
+// cut-off gets the socket's number by value. A connect attempt uses only its own ConnectJob.
 struct TMyConnection::Impl {
     MysqlHandle handle;
     ServerCalls calls;
