@@ -141,7 +141,8 @@ QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
     if (e.Damaged())
         return DamagedMessage(QString::fromUtf8(e.what()));
     // Connector/C reports an expired read like any other lost connection.
-    if (e.ErrorCode == CR_SERVER_LOST && waitedMs >= qint64(readTimeout) * 1000 - 500)
+    if (EMyError::BrokeOffDuringRequest(e.ErrorCode) &&
+        waitedMs >= qint64(readTimeout) * 1000 - 500)
         return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
             .arg(readTimeout)
             .arg(QString::fromUtf8(e.what()), Reconnect);
@@ -495,10 +496,8 @@ void TMyConnection::RaiseError() {
     QString text = Decode(message, std::strlen(message));
     if (text.isEmpty())
         text = QStringLiteral("Сервер вернул ошибку %1 без описания").arg(error);
-    // A Galera node outside the primary component (cut off, or still joining) refuses every
-    // statement on a table with ER_UNKNOWN_COM_ERROR and an English text the operator cannot act
-    // on.
-    if (error == ER_UNKNOWN_COM_ERROR)
+    // A cluster node that does not serve gives an English text the operator cannot act on.
+    if (EMyError::ClusterNodeNotServing(error))
         text = QStringLiteral("Узел кластера сейчас не обслуживает запросы: он отделён от "
                               "остальных узлов или ещё не присоединился к ним. Подключитесь к "
                               "другому узлу кластера (%1)")
