@@ -57,7 +57,6 @@ void Settle() {
 
 std::unique_ptr<TForm1> NewMainWindow(const BenchSetup& setup) {
     auto form = std::make_unique<TForm1>();
-    Form1 = form.get();
     form->Server->setText(setup.host);
     form->DB->setText(setup.schema);
     form->RzEdit1->setText(setup.user);

@@ -32,7 +32,7 @@ private:
 // ended.
 bool ErrorBoxPending();
 
-// A main window with the connection boxes filled in, shown and painted; the program's one Form1.
+// A main window (Form1) with the connection boxes filled in, shown and painted.
 std::unique_ptr<TForm1> NewMainWindow(const BenchSetup& setup);
 
 // Lets the window system deliver what is pending (show, expose, paint).

@@ -7,3 +7,6 @@ struct st_mysql;
 // option above all) would be worse than no connection. Raises EMyError (Unsent) with the
 // connection-failure text and the library's reason. `option` is a mysql_option; `name` names it.
 void SetConnectOption(st_mysql* handle, int option, const void* value, const char* name);
+
+// SetConnectOption with the option's name spelt by the preprocessor, so it is written once.
+#define SET_CONNECT_OPTION(handle, option, value) SetConnectOption(handle, option, value, #option)

@@ -23,8 +23,7 @@ namespace {
 // after a login that connected; after one that failed the library has let go of it unfreed
 // (found by LeakSanitizer, which is told of it in scripts/lsan.supp by this function's name).
 void PinServerKey(MYSQL* handle, const QString& path) {
-    SetConnectOption(handle, MYSQL_SERVER_PUBLIC_KEY, path.toLocal8Bit().constData(),
-                     "MYSQL_SERVER_PUBLIC_KEY");
+    SET_CONNECT_OPTION(handle, MYSQL_SERVER_PUBLIC_KEY, path.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -41,13 +40,12 @@ void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
                        "Невозможно подключиться к серверу! Библиотека MariaDB Connector/C уже "
                        "загрузила свои способы входа caching_sha2_password и sha256_password");
     // parsec answers with a signature too, where there is Ed25519 (not on Windows).
-    SetConnectOption(handle, MARIADB_OPT_RESTRICTED_AUTH,
-                     AccountKeys::Available()
-                         ? "mysql_native_password,client_ed25519,parsec,caching_sha2_password,"
-                           "sha256_password,mysql_clear_password,dialog"
-                         : "mysql_native_password,client_ed25519,caching_sha2_password,"
-                           "sha256_password,mysql_clear_password,dialog",
-                     "MARIADB_OPT_RESTRICTED_AUTH");
+    SET_CONNECT_OPTION(handle, MARIADB_OPT_RESTRICTED_AUTH,
+                       AccountKeys::Available()
+                           ? "mysql_native_password,client_ed25519,parsec,caching_sha2_password,"
+                             "sha256_password,mysql_clear_password,dialog"
+                           : "mysql_native_password,client_ed25519,caching_sha2_password,"
+                             "sha256_password,mysql_clear_password,dialog");
     if (!policy.ServerPublicKey.isEmpty())
         PinServerKey(handle, policy.ServerPublicKey);
     if (!policy.Required())
@@ -57,19 +55,16 @@ void ApplyConnectSecurity(MYSQL* handle, const TlsPolicy& policy) {
     // CR_SSL_CONNECTION_ERROR, before the user name is sent. Connector/C copies the texts.
     const my_bool verify = 1;
     if (!policy.CaFile.isEmpty())
-        SetConnectOption(handle, MYSQL_OPT_SSL_CA, policy.CaFile.toLocal8Bit().constData(),
-                         "MYSQL_OPT_SSL_CA");
+        SET_CONNECT_OPTION(handle, MYSQL_OPT_SSL_CA, policy.CaFile.toLocal8Bit().constData());
     if (!policy.CaPath.isEmpty())
-        SetConnectOption(handle, MYSQL_OPT_SSL_CAPATH, policy.CaPath.toLocal8Bit().constData(),
-                         "MYSQL_OPT_SSL_CAPATH");
-    SetConnectOption(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify,
-                     "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
+        SET_CONNECT_OPTION(handle, MYSQL_OPT_SSL_CAPATH, policy.CaPath.toLocal8Bit().constData());
+    SET_CONNECT_OPTION(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
 }
 
-void ReleaseConnectSecurity(MYSQL* handle) {
+bool ReleaseConnectSecurity(MYSQL* handle) {
     // Setting the pinned key to none frees the library's copy; only a reconnect, never made,
     // would need it again.
-    mysql_optionsv(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
+    return mysql_optionsv(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr) == 0;
 }
 
 namespace {

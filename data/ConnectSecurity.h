@@ -15,8 +15,9 @@ struct TlsPolicy;
 void ApplyConnectSecurity(st_mysql* handle, const TlsPolicy& policy);
 
 // Once the login is over, connected or not: lets go of what ApplyConnectSecurity left with the
-// handle that the library would not free itself.
-void ReleaseConnectSecurity(st_mysql* handle);
+// handle that the library would not free itself. False when the library did not take it (it only
+// allocates for it: out of memory).
+[[nodiscard]] bool ReleaseConnectSecurity(st_mysql* handle);
 
 // Right after a login over TLS whose certificate nothing verified (no policy file), before the
 // session's first statement: MariaDB 11.4+ ends a login with a proof that it knows both the

@@ -71,6 +71,14 @@ bool EMyError::InUse() const {
            ErrorCode == ER_SIGNAL_EXCEPTION;
 }
 
+bool EMyError::BrokeOffDuringRequest(int errorCode) {
+    return errorCode == CR_SERVER_LOST;
+}
+
+bool EMyError::ClusterNodeNotServing(int serverError) {
+    return serverError == ER_UNKNOWN_COM_ERROR;
+}
+
 bool EMyError::UnreachableAtConnect(int clientError) {
     switch (clientError) {
     case CR_SOCKET_CREATE_ERROR:

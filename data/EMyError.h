@@ -54,4 +54,10 @@ public:
     // Of a failed connect step: whether its number means that the server was not reached
     // (refused, unknown host, nothing answered before the time-out).
     static bool UnreachableAtConnect(int clientError);
+    // Of a lost request: whether the connection broke off while it ran, which is also how
+    // Connector/C reports a read that waited out its time-out.
+    static bool BrokeOffDuringRequest(int errorCode);
+    // A Galera node outside the primary component (cut off, or still joining) refuses every
+    // statement on a table with this number.
+    static bool ClusterNodeNotServing(int serverError);
 };

@@ -3,10 +3,11 @@
 #include "data/EMyError.h"
 
 #include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -16,6 +17,54 @@ namespace {
 constexpr std::chrono::milliseconds QuickAnswer{20};
 
 } // namespace
+
+// The connection's request thread: runs the tasks handed to it, one at a time. The hand-over is a
+// standard mutex, which the thread sanitizer sees (Qt's event queue is locked by futexes it
+// does not): the task's captures are written before it, and read after it.
+class RequestThread {
+public:
+    RequestThread() : thread_([this] { Loop(); }) {}
+    ~RequestThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    RequestThread(const RequestThread&) = delete;
+    RequestThread& operator=(const RequestThread&) = delete;
+
+    void Run(std::function<void()> task) {
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = std::move(task);
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || task_; });
+                if (!task_)
+                    return;
+                task = std::move(task_);
+                task_ = nullptr;
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> task_;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the rest is there
+};
 
 ServerCall::ServerCall(std::function<void()> cut) : cut_(std::move(cut)) {}
 
@@ -39,12 +88,7 @@ void ServerCalls::Ending::RaiseWaiterFailure() const {
 ServerCalls::ServerCalls() = default;
 
 // The request thread is idle here: every request is awaited before its caller goes on.
-ServerCalls::~ServerCalls() {
-    if (requests_) {
-        requests_->quit();
-        requests_->wait();
-    }
-}
+ServerCalls::~ServerCalls() = default;
 
 void ServerCalls::SetWaiter(ServerCall::Waiter waiter) {
     waiter_ = std::move(waiter);
@@ -90,14 +134,9 @@ ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<v
         attempt = std::thread(std::move(task));
     } else {
         // A thread of its own per request would cost more than a quick request itself.
-        if (!requests_) {
-            requests_ = std::make_unique<QThread>();
-            requests_->setObjectName(QStringLiteral("ServerRequests"));
-            requestsContext_ = std::make_unique<QObject>();
-            requestsContext_->moveToThread(requests_.get());
-            requests_->start();
-        }
-        QMetaObject::invokeMethod(requestsContext_.get(), std::move(task), Qt::QueuedConnection);
+        if (!requests_)
+            requests_ = std::make_unique<RequestThread>();
+        requests_->Run(std::move(task));
     }
 
     Ending ending;

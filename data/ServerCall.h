@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-class QThread;
+class RequestThread;
 
 // One blocking call to the server, handed to another thread so that the calling thread can keep
 // its windows live meanwhile. Its end is told by Finished, emitted on the thread that ran it: a
@@ -40,6 +40,10 @@ private:
 
 // Runs the blocking calls of one connection, each while its waiter keeps the calling thread
 // going; one at a time. Without a waiter a call runs on the calling thread.
+// Threads: `waiter_`, `busy_` and `requests_` are the calling thread's. A call runs on the request
+// thread (a connect attempt on one of its own) and shares with the calling thread only its
+// ServerCall: `outcome_`, set there and read here through `end_`, and Finished, emitted there;
+// `cut_` and `abandoned_` are the calling thread's. ThreadSanitizer checks this (name_tsan tests).
 class ServerCalls {
 public:
     ServerCalls();
@@ -71,7 +75,6 @@ private:
                std::chrono::milliseconds bound);
 
     ServerCall::Waiter waiter_;
-    std::unique_ptr<QThread> requests_;
-    std::unique_ptr<QObject> requestsContext_; // lives on requests_, which runs what is sent to it
+    std::unique_ptr<RequestThread> requests_;
     bool busy_ = false;
 };

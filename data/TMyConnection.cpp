@@ -89,6 +89,7 @@ struct ConnectJob {
     unsigned port = 0;
     unsigned deadPeer = 30;
     bool connected = false;
+    bool released = false;
     LoginRefusal refusal;
 };
 
@@ -109,6 +110,12 @@ void BoundSilence(MYSQL* h, unsigned deadSeconds) {
 
 } // namespace
 
+// Threads. While a request runs with a waiter, the request thread alone uses the MYSQL of `handle`
+// (every Connector/C call of Converse and of a RowSink), `codec` (FollowCharset; a RowSink's
+// Decode), `rowsAffected` and `warnings`; the window's thread touches none of them until the call
+// has returned (its future), since it waits in the waiter meanwhile and a second call is refused.
+// `calls`, `socket` and `handle` itself (reset, moved in) are the window's thread's alone: the
+// cut-off gets the socket's number by value. A connect attempt uses only its own ConnectJob.
 struct TMyConnection::Impl {
     MysqlHandle handle;
     ServerCalls calls;
@@ -155,7 +162,8 @@ QString LostMessage(const EMyError& e, unsigned readTimeout, qint64 waitedMs) {
     if (e.Damaged())
         return DamagedMessage(QString::fromUtf8(e.what()));
     // Connector/C reports an expired read like any other lost connection.
-    if (e.ErrorCode == CR_SERVER_LOST && waitedMs >= qint64(readTimeout) * 1000 - 500)
+    if (EMyError::BrokeOffDuringRequest(e.ErrorCode) &&
+        waitedMs >= qint64(readTimeout) * 1000 - 500)
         return QStringLiteral("Сервер не ответил за %1 с (%2). %3")
             .arg(readTimeout)
             .arg(QString::fromUtf8(e.what()), Reconnect);
@@ -224,13 +232,13 @@ void TMyConnection::SetConnected(bool value) {
     // and then streams continuously, also over a slow link), a write as long.
     const unsigned readTimeout = ReadTimeout;
     const unsigned writeTimeout = WriteTimeout;
-    SetConnectOption(h, MYSQL_OPT_PROTOCOL, &protocol, "MYSQL_OPT_PROTOCOL");
-    SetConnectOption(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "MYSQL_OPT_CONNECT_TIMEOUT");
-    SetConnectOption(h, MYSQL_SET_CHARSET_NAME, "cp1251", "MYSQL_SET_CHARSET_NAME");
-    SetConnectOption(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls, "MYSQL_OPT_SSL_ENFORCE");
-    SetConnectOption(h, MYSQL_OPT_LOCAL_INFILE, &localInfile, "MYSQL_OPT_LOCAL_INFILE");
-    SetConnectOption(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout, "MYSQL_OPT_READ_TIMEOUT");
-    SetConnectOption(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout, "MYSQL_OPT_WRITE_TIMEOUT");
+    SET_CONNECT_OPTION(h, MYSQL_OPT_PROTOCOL, &protocol);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    SET_CONNECT_OPTION(h, MYSQL_SET_CHARSET_NAME, "cp1251");
+    SET_CONNECT_OPTION(h, MYSQL_OPT_SSL_ENFORCE, &enforceTls);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    SET_CONNECT_OPTION(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     ApplyConnectSecurity(h, Tls ? *Tls : TlsPolicy::Read(TlsPolicy::SystemFile()));
 
     auto job = std::make_shared<ConnectJob>();
@@ -265,7 +273,7 @@ void TMyConnection::SetConnected(bool value) {
                                  mysql_real_query(h, StrictSession, sizeof StrictSession - 1) == 0;
             }
             DropParsecVerifier();
-            ReleaseConnectSecurity(h);
+            job->released = ReleaseConnectSecurity(h);
             // The library keeps its own copy only to reconnect, which this connection never does.
             WipeSecret(h->passwd);
             WipeSecret(job->password);
@@ -301,6 +309,10 @@ void TMyConnection::SetConnected(bool value) {
         throw EMyError(EMyError::UnreachableAtConnect(error) ? CR_CONN_HOST_ERROR : error,
                        text.toUtf8().toStdString());
     }
+    // The library has not let go of what the security options left: a lack of memory, which the
+    // session would meet next.
+    if (!job->released)
+        throw EMyError(CR_OUT_OF_MEMORY, "Не хватило памяти для соединения с сервером");
     d->socket = static_cast<int>(mysql_get_socket(job->handle.get()));
     d->handle = std::move(job->handle);
     d->codec = cp1251;
@@ -308,10 +320,6 @@ void TMyConnection::SetConnected(bool value) {
 
 void TMyConnection::SetWaiter(ServerCall::Waiter waiter) {
     d->calls.SetWaiter(std::move(waiter));
-}
-
-void TMyConnection::ExecuteDirect(const QString& sql) {
-    Request(Encode(sql));
 }
 
 MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
@@ -538,10 +546,8 @@ void TMyConnection::RaiseError() {
     QString text = Decode(message, std::strlen(message));
     if (text.isEmpty())
         text = QStringLiteral("Сервер вернул ошибку %1 без описания").arg(error);
-    // A Galera node outside the primary component (cut off, or still joining) refuses every
-    // statement on a table with ER_UNKNOWN_COM_ERROR and an English text the operator cannot act
-    // on.
-    if (error == ER_UNKNOWN_COM_ERROR)
+    // A cluster node that does not serve gives an English text the operator cannot act on.
+    if (EMyError::ClusterNodeNotServing(error))
         text = QStringLiteral("Узел кластера сейчас не обслуживает запросы: он отделён от "
                               "остальных узлов или ещё не присоединился к ним. Подключитесь к "
                               "другому узлу кластера (%1)")

@@ -42,10 +42,8 @@ public:
     // true opens the connection (raises EMyError on failure); false closes it and never fails.
     void SetConnected(bool value);
 
-    // Runs one request (several statements separated by ";" allowed), drains every result and
-    // raises the first error. Text is encoded in the connection's character set.
-    void ExecuteDirect(const QString& sql);
-    // The same for an encoded request. The rows of the first result set are handed to `row` as
+    // Runs one encoded request (several statements separated by ";" allowed), drains every result
+    // and raises the first error. The rows of the first result set are handed to `row` as
     // they arrive (cells, lengths; a NULL cell is a null pointer) and not kept by the library;
     // returns that result set for its fields (null when the request gave none). On every exit,
     // a failure included, the encoding follows the set the session now uses.

@@ -229,29 +229,12 @@ void TMyQuery::Replace(std::unique_ptr<Rows> rows, int current) {
     emit DataAboutToChange();
     rows_ = std::move(rows);
     current_ = current;
-    eof_ = current < 0;
     emit DataChanged();
     emit CurrentChanged(current_);
 }
 
 int TMyQuery::RecordCount() const {
     return rows_ ? rows_->cells.Count() : 0;
-}
-
-void TMyQuery::First() {
-    SetRecNo(0);
-    eof_ = RecordCount() == 0;
-}
-
-void TMyQuery::Next() {
-    if (current_ + 1 < RecordCount())
-        SetRecNo(current_ + 1);
-    else
-        eof_ = true;
-}
-
-bool TMyQuery::Eof() const {
-    return eof_;
 }
 
 int TMyQuery::RecNo() const {
@@ -261,7 +244,6 @@ int TMyQuery::RecNo() const {
 void TMyQuery::SetRecNo(int row) {
     if (row < 0 || row >= RecordCount())
         return;
-    eof_ = false;
     if (row == current_)
         return;
     current_ = row;

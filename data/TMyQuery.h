@@ -62,9 +62,6 @@ public:
     void Refresh();
 
     int RecordCount() const;
-    void First();
-    void Next();
-    bool Eof() const;
     int RecNo() const; // 0-based current row, -1 when there is none
     void SetRecNo(int row);
 
@@ -104,6 +101,5 @@ private:
     mutable std::unique_ptr<Statement> statement_;
     mutable std::vector<TMyParam> params_;
     int current_ = -1;
-    bool eof_ = true;
     int rowsAffected_ = -1;
 };

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // The program's one random source for passwords. Every draw comes from the operating system's
-// secure generator (SystemRandom.h), so a password cannot be predicted from the clock; Randomize mixes
-// the caller's counter in and drops any bytes buffered before it.
+// secure generator (SystemRandom.h), so a password cannot be predicted from the clock; Randomize
+// mixes the caller's counter in and drops any bytes buffered before it.
 namespace RandomSource {
 
 void Randomize(std::uint32_t counter);

@@ -27,8 +27,7 @@ void TForm1::RzButton2Click() {
                        Mb::IconInformation | Mb::SystemModal);
 
         RzButton2->setEnabled(false);
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 RzButton1, RzEdit3, RzEdit4, RzComboBox1, RzButton3, RzEdit5, RzButton4})
+        for (QWidget* control : ConnectedControls())
             control->setEnabled(true);
 
         BusyCursor busy;

@@ -17,7 +17,6 @@
 
 #include <utility>
 
-TForm1* Form1 = nullptr;
 TIntDynVector PersonIds;
 
 namespace {
@@ -116,8 +115,7 @@ TForm1::TForm1(QWidget* parent)
                                       RzComboBox1, RzButton3, RzButton1, RzButton4};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    // Locked until connected.
-    for (QWidget* control : tabOrder.sliced(5))
+    for (QWidget* control : ConnectedControls())
         control->setEnabled(false);
     Server->setFocus();
     connect(MyConnection1, &TMyConnection::Lost, this, &TForm1::ConnectionLost);
@@ -127,14 +125,10 @@ TForm1::TForm1(QWidget* parent)
     connect(RzButton3, &QPushButton::clicked, this, GuardedAction([this] { RzButton3Click(); }));
     connect(RzButton4, &QPushButton::clicked, this, GuardedAction([this] { RzButton4Click(); }));
     RzComboBox1->OnDropDown = [this] { RzComboBox1DropDown(); };
-
-    if (!Form1)
-        Form1 = this;
 }
 
-TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
+QList<QWidget*> TForm1::ConnectedControls() const {
+    return {RzButton1, RzEdit3, RzEdit4, RzComboBox1, RzButton3, RzEdit5, RzButton4};
 }
 
 // Back to the state before connecting, with every typed text kept, so that the operator can
@@ -142,8 +136,7 @@ TForm1::~TForm1() {
 void TForm1::ConnectionLost() {
     RzComboBox1->Clear();
     PersonIds.clear();
-    for (QWidget* control : std::initializer_list<QWidget*>{RzEdit3, RzEdit4, RzEdit5, RzComboBox1,
-                                                            RzButton3, RzButton1, RzButton4})
+    for (QWidget* control : ConnectedControls())
         control->setEnabled(false);
     for (QWidget* control :
          std::initializer_list<QWidget*>{Server, DB, RzEdit1, RzEdit2, RzButton2})

@@ -22,7 +22,6 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     // The controls keep the names they have always had; each comment says what it is on screen.
     TRzButton* RzButton1;         // registers the picked employee
@@ -47,6 +46,9 @@ public:
     TRzLabel* RzLabel8;           // "БД", label of DB
     TRzButton* RzButton4;         // "+": opens the staff directory
 
+    // The controls locked until connected, in the order the connect action unlocks them.
+    QList<QWidget*> ConnectedControls() const;
+
     // The DB box's text when PersonIds was last filled: its prs_ids name rows of that schema only.
     QString PersonIdsSchema;
 
@@ -66,7 +68,6 @@ protected:
 
 class TMyQuery;
 
-extern TForm1* Form1;
 extern TIntDynVector PersonIds;
 
 // EmployeePicker.cpp

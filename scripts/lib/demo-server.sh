@@ -13,6 +13,7 @@
 # a newcomer types only the password: with another name, a click into the box and typing gave
 # "rootoperator".
 
+# shellcheck source=scripts/lib/mariadb-server.sh
 source "$(dirname "${BASH_SOURCE[0]}")/mariadb-server.sh"
 
 demo_port=3306

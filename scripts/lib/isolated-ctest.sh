@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test and scripts/test-sanitize: isolated_ctest BUILD_DIR SUITE [CTEST ARGS...]
 # runs ctest in BUILD_DIR/SUITE (tests: the plain suite; sanitized: the same tests linked to the
 # sanitized program) inside a private network namespace with only the loopback interface
@@ -36,6 +37,7 @@ MSG
     machine_net=$(readlink /proc/1/ns/net 2>/dev/null || readlink /proc/self/ns/net)
     # ctest is not the last command: the shell stays first in the PID namespace and reaps the
     # servers whose starters have ended.
+    # shellcheck disable=SC2016 # expanded by the inner shell
     (cd "$build/$suite" && ORVALIN_MACHINE_NET=$machine_net "${isolate[@]}" bash -c 'ip link set lo up &&
         mount --bind nsswitch.conf /etc/nsswitch.conf &&
         { [[ $1 == / || $1 == /etc || ! -d $1 ]] || mount -t tmpfs -o ro,size=4k,mode=755 orvalin-no-policy "$1"; } &&

@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstdarg>
@@ -17,6 +18,11 @@
 namespace {
 
 int refusedOption = -1;
+bool refuseKeyRelease = false; // the pinned key's reset to none after the login
+
+// A row of refusedOptionStopsAttempt_data: the option and its name, written once.
+#define OPTION_CASE(option, tlsRequired)                                                           \
+    { #option, option, tlsRequired }
 
 } // namespace
 
@@ -30,13 +36,18 @@ extern "C" int __wrap_mysql_optionsv(MYSQL* handle, enum mysql_option option, ..
     va_end(values);
     if (option == refusedOption)
         return 1;
+    if (refuseKeyRelease && option == MYSQL_SERVER_PUBLIC_KEY && value == nullptr)
+        return 1;
     return __real_mysql_optionsv(handle, option, value);
 }
 
 class ConnectOptionTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { refusedOption = -1; }
+    void cleanup() {
+        refusedOption = -1;
+        refuseKeyRelease = false;
+    }
 
     // Each option of an attempt, without and with the site's TLS requirement.
     void refusedOptionStopsAttempt_data() {
@@ -48,18 +59,18 @@ private slots:
             bool tlsRequired;
         };
         const Case cases[] = {
-            {"MYSQL_OPT_PROTOCOL", MYSQL_OPT_PROTOCOL, false},
-            {"MYSQL_OPT_CONNECT_TIMEOUT", MYSQL_OPT_CONNECT_TIMEOUT, false},
-            {"MYSQL_SET_CHARSET_NAME", MYSQL_SET_CHARSET_NAME, false},
-            {"MYSQL_OPT_SSL_ENFORCE", MYSQL_OPT_SSL_ENFORCE, false},
-            {"MYSQL_OPT_LOCAL_INFILE", MYSQL_OPT_LOCAL_INFILE, false},
-            {"MYSQL_OPT_READ_TIMEOUT", MYSQL_OPT_READ_TIMEOUT, false},
-            {"MYSQL_OPT_WRITE_TIMEOUT", MYSQL_OPT_WRITE_TIMEOUT, false},
-            {"MARIADB_OPT_RESTRICTED_AUTH", MARIADB_OPT_RESTRICTED_AUTH, false},
-            {"MYSQL_OPT_SSL_CA", MYSQL_OPT_SSL_CA, true},
-            {"MYSQL_OPT_SSL_CAPATH", MYSQL_OPT_SSL_CAPATH, true},
-            {"MYSQL_OPT_SSL_VERIFY_SERVER_CERT", MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true},
-            {"MYSQL_SERVER_PUBLIC_KEY", MYSQL_SERVER_PUBLIC_KEY, true},
+            OPTION_CASE(MYSQL_OPT_PROTOCOL, false),
+            OPTION_CASE(MYSQL_OPT_CONNECT_TIMEOUT, false),
+            OPTION_CASE(MYSQL_SET_CHARSET_NAME, false),
+            OPTION_CASE(MYSQL_OPT_SSL_ENFORCE, false),
+            OPTION_CASE(MYSQL_OPT_LOCAL_INFILE, false),
+            OPTION_CASE(MYSQL_OPT_READ_TIMEOUT, false),
+            OPTION_CASE(MYSQL_OPT_WRITE_TIMEOUT, false),
+            OPTION_CASE(MARIADB_OPT_RESTRICTED_AUTH, false),
+            OPTION_CASE(MYSQL_OPT_SSL_CA, true),
+            OPTION_CASE(MYSQL_OPT_SSL_CAPATH, true),
+            OPTION_CASE(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, true),
+            OPTION_CASE(MYSQL_SERVER_PUBLIC_KEY, true),
         };
         for (const Case& c : cases)
             QTest::newRow(c.name) << int(c.option) << c.tlsRequired;
@@ -91,6 +102,30 @@ private slots:
         QVERIFY(!connection.Connected());
         QVERIFY(!listener.Reached());
         QVERIFY(connection.Password.isEmpty());
+    }
+
+    // The reset of the pinned key after the login is checked as well: a connection whose library
+    // did not take it is closed and reported, and the same attempt connects when it does.
+    void refusedKeyReleaseEndsConnection() {
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = TestDb::Port();
+        connection.Username = TestDb::User();
+        connection.Password = TestDb::Password();
+        connection.Tls = TlsPolicy{"", "", "/etc/server-key.pem"};
+        refuseKeyRelease = true;
+        try {
+            connection.SetConnected(true);
+            QFAIL("connected with the pinned key's reset refused");
+        } catch (const EMyError& e) {
+            QCOMPARE(e.ErrorCode, CR_OUT_OF_MEMORY);
+        }
+        QVERIFY(!connection.Connected());
+        refuseKeyRelease = false;
+        connection.Username = TestDb::User();
+        connection.Password = TestDb::Password();
+        connection.SetConnected(true);
+        QVERIFY(connection.Connected());
     }
 
     // The stand-in hands the other options on: with none refused, the attempt reaches the

@@ -146,7 +146,7 @@ void ConnectionTest::lostConnection() {
     QSignalSpy lost(connection.get(), &TMyConnection::Lost);
     bool raised = false;
     try {
-        connection->ExecuteDirect("SELECT 1");
+        ExecuteDirect(*connection, "SELECT 1");
     } catch (const EMyError& error) {
         raised = true;
         QVERIFY2(error.ErrorCode == 2013 || error.ErrorCode == 2006, error.what());
@@ -246,7 +246,7 @@ void ConnectionTest::abandonedRequest() {
     });
     QString failure;
     try {
-        connection->ExecuteDirect("SELECT SLEEP(60)");
+        ExecuteDirect(*connection, "SELECT SLEEP(60)");
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, 2013);
         failure = QString::fromUtf8(e.what());

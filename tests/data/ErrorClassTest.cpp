@@ -74,6 +74,25 @@ private slots:
     }
 
     // Only what keeps the row because it is needed is told as a record in use.
+    // The numbers the connection tells apart for its own messages.
+    void connectionNumbers_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("brokeOff");
+        QTest::addColumn<bool>("nodeNotServing");
+        QTest::newRow("lost during the request") << CR_SERVER_LOST << true << false;
+        QTest::newRow("gone before the request") << CR_SERVER_GONE_ERROR << false << false;
+        QTest::newRow("killed by the server") << ER_CONNECTION_KILLED << false << false;
+        QTest::newRow("cluster node not primary") << ER_UNKNOWN_COM_ERROR << false << true;
+        QTest::newRow("unknown command of another kind") << ER_UNKNOWN_ERROR << false << false;
+    }
+    void connectionNumbers() {
+        QFETCH(int, code);
+        QFETCH(bool, brokeOff);
+        QFETCH(bool, nodeNotServing);
+        QCOMPARE(EMyError::BrokeOffDuringRequest(code), brokeOff);
+        QCOMPARE(EMyError::ClusterNodeNotServing(code), nodeNotServing);
+    }
+
     void inUse_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("inUse");

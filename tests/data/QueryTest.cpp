@@ -43,7 +43,7 @@ void QueryTest::init() {
     TestDb::AddPerson(Schema, QStringLiteral("Уволенный"), "", 0);
     TestDb::AddPerson(Schema, QStringLiteral("Власов"), "", 1, "", false);
     connection_ = TestDb::OperatorConnection();
-    connection_->ExecuteDirect(PersonTable::CharsetStatement);
+    ExecuteDirect(*connection_, PersonTable::CharsetStatement);
 }
 
 std::unique_ptr<TMyQuery> QueryTest::Listing(const QString& sql) {
@@ -59,12 +59,14 @@ void QueryTest::walkAndRead() {
     QVERIFY(query->Active());
     QCOMPARE(query->RecordCount(), 3);
     QStringList rows;
-    for (query->First(); !query->Eof(); query->Next())
+    for (int row = 0; row < query->RecordCount(); ++row) {
+        query->SetRecNo(row);
         rows << QStringLiteral("%1|%2|%3|%4")
                     .arg(query->FieldByName("prs_id").AsInteger() > 0)
                     .arg(query->FieldByName("PRS_NAME").AsString(),
                          query->FieldByName("prs_position").AsString(),
                          query->FieldByName("prs_login").AsString());
+    }
     QCOMPARE(rows, (QStringList{QStringLiteral("1|Антонов|Водитель|"),
                                 QStringLiteral("1|Борисов|Инженер|boris"),
                                 QStringLiteral("1|Власов||")}));
@@ -92,7 +94,6 @@ void QueryTest::walkAndRead() {
 void QueryTest::noCurrentRow() {
     auto query = Listing(PersonTable::DeletionCheck(Schema).replace(":V0", "0"));
     QCOMPARE(query->RecordCount(), 0);
-    QVERIFY(query->Eof());
     QCOMPARE(query->RecNo(), -1);
     QCOMPARE(query->FieldByName("prs_login").AsString(), QString());
     QCOMPARE(query->FieldByName("prs_login").AsInteger(), 0);
@@ -110,11 +111,14 @@ void QueryTest::fieldFollowsCurrentRow() {
     const TMyField login = query->FieldByName("PRS_LOGIN");
     const TMyField id = query->FieldByName("prs_id");
     QStringList rows;
-    for (query->First(); !query->Eof(); query->Next())
+    for (int row = 0; row < query->RecordCount(); ++row) {
+        query->SetRecNo(row);
         rows << name.AsString() + "|" + login.AsString() + "|" + (login.IsNull() ? "null" : "");
+    }
     QCOMPARE(rows, (QStringList{QStringLiteral("Антонов||null"), QStringLiteral("Борисов|boris|"),
                                 QStringLiteral("Власов||")}));
-    QCOMPARE(name.AsString(), QStringLiteral("Власов")); // past the end: still the last row
+    query->SetRecNo(query->RecordCount()); // past the end: the last row stays current
+    QCOMPARE(name.AsString(), QStringLiteral("Власов"));
     query->SetRecNo(1);
     QCOMPARE(name.AsString(), QStringLiteral("Борисов"));
     query->Close();
@@ -161,7 +165,7 @@ void QueryTest::refreshKeepsRow() {
     QCOMPARE(counts.size(), 2);
     QCOMPARE(counts.first(), 0);
     QVERIFY(counts.last() > 0);
-    QVERIFY(!query->Eof());
+    QVERIFY(query->RecNo() >= 0);
     QCOMPARE(query->FieldByName("prs_name").AsString(), expected);
 }
 
@@ -176,7 +180,6 @@ void QueryTest::failedRefreshKeepsColumns() {
     QVERIFY(query->Active());
     QCOMPARE(query->RecordCount(), 0);
     QCOMPARE(query->RecNo(), -1);
-    QVERIFY(query->Eof());
     QCOMPARE(query->FieldName(1), QStringLiteral("prs_name"));
     QCOMPARE(query->FieldByName("prs_name").AsString(), QString());
     QCOMPARE(source.rowCount(), 0);

@@ -17,11 +17,11 @@ const QString Schema = QStringLiteral("orv_text");
 std::unique_ptr<TMyConnection> Connect(const QString& session) {
     auto connection = TestDb::OperatorConnection();
     if (session == "no tracking")
-        connection->ExecuteDirect("SET SESSION session_track_system_variables = ''");
+        ExecuteDirect(*connection, "SET SESSION session_track_system_variables = ''");
     if (session == "no backslash escapes")
-        connection->ExecuteDirect("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+        ExecuteDirect(*connection, "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
     if (session != "utf8mb4")
-        connection->ExecuteDirect(PersonTable::CharsetStatement);
+        ExecuteDirect(*connection, PersonTable::CharsetStatement);
     return connection;
 }
 
@@ -85,7 +85,7 @@ void TextTest::severalStatements() {
             if (asQuery)
                 Column(*connection, sql);
             else
-                connection->ExecuteDirect(sql);
+                ExecuteDirect(*connection, sql);
         } catch (const EMyError& error) {
             raised = error.ErrorCode;
         }
@@ -173,10 +173,10 @@ void TextTest::charsetFollowedOnFailure() {
     QFETCH(QString, to);
     auto connection = TestDb::OperatorConnection();
     if (!tracking)
-        connection->ExecuteDirect("SET SESSION session_track_system_variables = ''");
-    connection->ExecuteDirect("SET NAMES " + from);
+        ExecuteDirect(*connection, "SET SESSION session_track_system_variables = ''");
+    ExecuteDirect(*connection, "SET NAMES " + from);
     QVERIFY_THROWS_EXCEPTION(EMyError,
-                             connection->ExecuteDirect("SET NAMES " + to + "; SELECT nosuch"));
+                             ExecuteDirect(*connection, "SET NAMES " + to + "; SELECT nosuch"));
 
     // Ш (0xD8 in CP1251) and ш (0xF8; UTF-8 D1 88) and the like come out wrong in the other set.
     const QString name = QStringLiteral("Шишкин Щукарь «№1» — €");

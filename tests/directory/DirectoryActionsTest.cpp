@@ -124,7 +124,7 @@ private slots:
         adder.Server = "127.0.0.1";
         adder.Port = TestDb::Port();
         adder.SetConnected(true);
-        adder.ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
+        ExecuteDirect(adder, QString::fromLatin1(PersonTable::CharsetStatement));
         MessageBoxRecorder boxes;
         auto form = OpenDirectory(&adder, Schema);
         TestDb::Admin(QString("REVOKE SELECT ON `%1`.dm_person FROM %2").arg(Schema, user));

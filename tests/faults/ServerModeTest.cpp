@@ -9,6 +9,7 @@
 #include "directory/Sotrudnik.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PrivateServers.h"
+#include "tests/support/QueryHelpers.h"
 #include "tests/support/TestDb.h"
 
 #include <QAbstractItemModel>
@@ -29,7 +30,7 @@ std::unique_ptr<TMyConnection> ConnectAs(const QString& user, const QString& pas
     connection->Password = password;
     connection->Tls = TlsPolicy();
     connection->SetConnected(true);
-    connection->ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
+    ExecuteDirect(*connection, QString::fromLatin1(PersonTable::CharsetStatement));
     return connection;
 }
 

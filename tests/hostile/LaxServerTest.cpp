@@ -45,7 +45,8 @@ private slots:
         QCOMPARE(Value(*server, "SELECT @@GLOBAL.sql_mode"), QString());
     }
     void init() {
-        server->ExecuteDirect(
+        ExecuteDirect(
+            *server,
             QString("DROP SCHEMA IF EXISTS %1; CREATE SCHEMA %1 DEFAULT CHARACTER SET cp1251; "
                     "CREATE TABLE %1.dm_person (prs_id INT AUTO_INCREMENT PRIMARY KEY, "
                     "prs_name VARCHAR(12) NOT NULL DEFAULT '', "
@@ -96,9 +97,9 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, failure);
         QFETCH(QString, row);
-        server->ExecuteDirect(QString("ALTER TABLE %1.dm_person MODIFY prs_password %2 NOT NULL "
-                                      "DEFAULT ''")
-                                  .arg(Schema, passwordColumn));
+        ExecuteDirect(*server, QString("ALTER TABLE %1.dm_person MODIFY prs_password %2 NOT NULL "
+                                       "DEFAULT ''")
+                                   .arg(Schema, passwordColumn));
         MessageBoxRecorder boxes;
         Pick(*form, anna);
         form->RzEdit3->setText(login);

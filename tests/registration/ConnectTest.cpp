@@ -1,5 +1,6 @@
 #include "data/PersonTable.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/QueryHelpers.h"
 
 #include <QApplication>
 
@@ -169,10 +170,10 @@ private slots:
         const QString password = QStringLiteral("Пароль-Ёж №1");
         {
             auto session = TestDb::OperatorConnection();
-            session->ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
-            session->ExecuteDirect(
-                QString("CREATE OR REPLACE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
-                    .arg(user, password));
+            ExecuteDirect(*session, QString::fromLatin1(PersonTable::CharsetStatement));
+            ExecuteDirect(*session,
+                          QString("CREATE OR REPLACE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
+                              .arg(user, password));
         }
         // Its hash is that of the CP1251 bytes (mysql_native_password: SHA1 of SHA1).
         QCOMPARE(TestDb::AdminColumn(

@@ -35,7 +35,7 @@ private slots:
     void cleanup() { form.reset(); }
 
     void window() {
-        QCOMPARE(Form1, form.get());
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Orvalin_registrator"));
         QCOMPARE(form->size(), QSize(457, 272));
         QCOMPARE(form->minimumSize(), QSize(457, 272));

@@ -6,6 +6,7 @@
 #include "directory/DBGridEh.h"
 #include "directory/Sotrudnik.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QueryHelpers.h"
 #include "tests/support/TestDb.h"
 
 #include <QAbstractItemModel>
@@ -16,7 +17,7 @@
 // The operator's connection as the main window leaves it after connecting.
 inline std::unique_ptr<TMyConnection> DirectoryConnection() {
     auto connection = TestDb::OperatorConnection();
-    connection->ExecuteDirect(QString::fromLatin1(PersonTable::CharsetStatement));
+    ExecuteDirect(*connection, QString::fromLatin1(PersonTable::CharsetStatement));
     return connection;
 }
 

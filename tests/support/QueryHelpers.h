@@ -6,6 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 
+// Runs one request (several statements separated by ";" allowed) as the queries send theirs:
+// encoded in the connection's set, every result drained, the first error raised.
+inline void ExecuteDirect(TMyConnection& connection, const QString& sql) {
+    connection.Request(connection.Encode(sql));
+}
+
 // Runs a statement through the access layer and returns its first column as text; parameters
 // are strings, or integers when given as int.
 inline QStringList Column(TMyConnection& connection, const QString& sql,
@@ -21,8 +27,8 @@ inline QStringList Column(TMyConnection& connection, const QString& sql,
     }
     query.Open();
     QStringList out;
-    for (query.First(); !query.Eof(); query.Next())
-        out << query.Text(query.RecNo(), 0);
+    for (int row = 0; row < query.RecordCount(); ++row)
+        out << query.Text(row, 0);
     return out;
 }
 

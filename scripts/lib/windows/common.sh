@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # its variables are for the scripts that source it
 # Shared by the Windows edition's scripts: where the cache lives, the cross tools, and Debian's
 # source packages fetched through a private apt state (the machine's apt setup is left as it is).
 
@@ -63,7 +64,7 @@ win_build() {
     local what=$1 dir=$2 log=$3 started=$SECONDS status=0 ticker
     (
         # sleep's output is not the step's: a pipe it held open would outlast the build.
-        while sleep 60 </dev/null >/dev/null 2>&1; do
+        while sleep 60 >/dev/null 2>&1; do
             win_log "$what: $(tail -c 4096 "$log" | grep -o '^\[[0-9]*/[0-9]*\]' | tail -n 1)" \
                 "after $((SECONDS - started)) s"
         done

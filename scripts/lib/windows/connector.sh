@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # reads common.sh's variables, sets win_mariadb for program.sh
 # MariaDB Connector/C for Windows from Debian's mariadb source package (its libmariadb/), with
 # Schannel for TLS, kept in the cache like Qt. Sourced after common.sh; sets win_mariadb.
 

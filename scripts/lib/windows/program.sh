@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # reads the variables of common.sh, qt.sh and connector.sh
 # The program and its tests cross-built for Windows against the cached Qt and Connector/C, and
 # what they need at run time gathered beside them. Sourced after qt.sh and connector.sh.
 
@@ -8,11 +9,11 @@ win_configure() {
     if [[ -f $build/CMakeCache.txt && $(cat "$build/.libraries" 2>/dev/null) != "$win_qt $win_mariadb" ]]; then
         fresh=(--fresh)
     fi
-    PKG_CONFIG_LIBDIR=$win_mariadb/lib/pkgconfig PKG_CONFIG_PATH= \
+    PKG_CONFIG_LIBDIR=$win_mariadb/lib/pkgconfig PKG_CONFIG_PATH='' \
         cmake "${fresh[@]}" -S "$win_root" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_FIND_ROOT_PATH="$win_qt;$win_mariadb" -DCMAKE_PREFIX_PATH="$win_qt" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+        -DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
         -DORVALIN_BUILD_BENCH=OFF "$@" >/dev/null
     echo "$win_qt $win_mariadb" >"$build/.libraries"
 }
@@ -43,7 +44,7 @@ win_deploy() {
     mkdir -p "$dest/platforms" "$dest/styles" "$dest/translations"
     win_copy_stripped "$win_qt"/bin/Qt6Core.dll "$win_qt"/bin/Qt6Gui.dll "$win_qt"/bin/Qt6Widgets.dll \
         "$win_mariadb"/lib/mariadb/libmariadb.dll "$gcc_dir"/libstdc++-6.dll \
-        "$gcc_dir"/libgcc_s_seh-1.dll /usr/$win_triplet/lib/libwinpthread-1.dll "$dest"
+        "$gcc_dir"/libgcc_s_seh-1.dll "/usr/$win_triplet/lib/libwinpthread-1.dll" "$dest"
     [[ ${2:-} != tests ]] || win_copy_stripped "$win_qt"/bin/Qt6Test.dll "$dest"
     win_copy_stripped "$win_qt"/plugins/platforms/qwindows.dll "$dest/platforms"
     win_copy_stripped "$win_qt"/plugins/styles/qwindowsvistastyle.dll "$dest/styles"
@@ -142,6 +143,8 @@ win_sign_all() {
 # SOURCES.txt: the Debian 12 source packages, by name and version, of what the MSI ships besides
 # the program.
 win_sources_txt() {
+    # dpkg-query's format, not the shell's.
+    # shellcheck disable=SC2016
     local source_of='${source:Package} ${source:Version}'
     cat <<'TEXT'
 The libraries in this folder are Debian 12's, unmodified: Qt and MariaDB Connector/C built for

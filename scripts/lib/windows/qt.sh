@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # reads common.sh's variables, sets win_qt for program.sh
 # Qt's qtbase cross-built for Windows, trimmed to what the program needs, kept in the cache under
 # a key made of the version, the configure options and the compiler: reused while the key holds.
 # Sourced after common.sh; sets win_qt to the prefix.
@@ -41,7 +42,7 @@ win_qt_build() {
     fi
     cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+        -DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
         "${win_qt_options[@]}" >"$win_cache/qt-build/configure.log"
     # Its warnings are Qt's own: kept in the log, shown only when the build fails.
     win_build "Qt" "$build" "$win_cache/qt-build/build.log" || return 1

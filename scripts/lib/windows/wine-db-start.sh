@@ -4,6 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/../../../tests/support/db-start.sh" "$1"
+# shellcheck source=/dev/null # the test servers' env file, written when they start
 . "$1/env"
 mariadb --defaults-file="$1/plain/client.cnf" <<SQL
 CREATE USER 'root'@'127.0.0.1' IDENTIFIED BY '$ORVALIN_TEST_ROOT_PASSWORD';

@@ -10,7 +10,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 db=$build/e2e-db
 shots=$build/screenshots
 "$root/tests/e2e/server-3306.sh" start "$db" >/dev/null
+# shellcheck source=/dev/null # written by server-3306.sh start
 . "$db/env"
+# shellcheck disable=SC2154 # from the env file
+: "${socket:?}" "${user:?}" "${password:?}"
 program_pid=
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null

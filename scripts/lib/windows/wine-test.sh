@@ -6,6 +6,7 @@
 set -uo pipefail
 dir=${1:?usage: wine-test.sh DIR BINARY [ARGS...]}
 shift
+# shellcheck source=/dev/null # the test servers' env file, written when they start
 [[ -r $dir/env ]] && . "$dir/env"
 # Wine drops QT_* from what it passes on; WINEQT_* arrive as QT_*. Qt Test writes to the
 # debugger's channel on Windows unless told to use stderr.
@@ -18,6 +19,7 @@ export ORVALIN_WINE_BED
 ORVALIN_WINE_BED=$(mktemp -d "${ORVALIN_WINE_BEDS:-/tmp}/bed.XXXXXX")
 "$here/wine-bed.sh" "$ORVALIN_WINE_BED" &
 bed_pid=$!
+# shellcheck disable=SC2317 # run by the trap
 end_bed() {
     kill "$bed_pid" 2>/dev/null
     wait "$bed_pid" 2>/dev/null

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A Wine prefix for running the Windows build on Xvfb. Sourced after common.sh.
 
 export WINEDEBUG=${WINEDEBUG:--all}
