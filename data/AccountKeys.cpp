@@ -189,7 +189,7 @@ QByteArray AccountKeys::Ed25519AccountKey(const QByteArray& password) {
     scalar[0] &= 248;
     scalar[31] &= 127;
     scalar[31] |= 64;
-    const QByteArray key = BaseMultiple(scalar);
+    QByteArray key = BaseMultiple(scalar);
     WipeBytes(scalar.data(), scalar.size());
     return key;
 }

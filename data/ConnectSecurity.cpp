@@ -14,7 +14,7 @@
 // The TLS session of the connection's transport: ma_pvio.h lays it out only with HAVE_TLS, and
 // names uchar without defining it.
 #define HAVE_TLS
-typedef unsigned char uchar;
+using uchar = unsigned char;
 #include <ma_pvio.h>
 
 namespace {
