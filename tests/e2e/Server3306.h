@@ -1,7 +1,8 @@
 #pragma once
 
-// A private MariaDB on 127.0.0.1:3306, the port the program always connects to, for the runs of
-// the whole program (server-3306.sh). Stopped when this goes.
+// A private server on 127.0.0.1:3306, the port the program always connects to, for the runs of
+// the whole program (server-3306.sh): this machine's MariaDB, or MySQL 9.7 or MariaDB 11.8 from
+// their Debian roots (scripts/lib/server-roots.sh). Stopped when this goes.
 
 #include "ProgramDriver.h"
 
@@ -14,11 +15,14 @@ public:
     static constexpr int PortTaken = 3; // what Start gives when anything holds the port
     static constexpr const char* PortTakenNote =
         "port 3306 is taken: this test runs only in a network of its own (run-test.sh)";
+    static constexpr int NoRoot = 4; // the server's Debian root was not made (Unavailable says why)
+
+    enum class Kind { TestBed, Mysql, Mariadb };
 
     static inline const QString DefaultTables = "person-tables.sql";
     static inline const QString MediumTextTables = "person-tables-mediumtext.sql";
 
-    Server3306() = default;
+    explicit Server3306(Kind kind = Kind::TestBed) : kind(kind) {}
     ~Server3306();
     Server3306(const Server3306&) = delete;
     Server3306& operator=(const Server3306&) = delete;
@@ -27,7 +31,8 @@ public:
     // tables of scripts/`tables`, `rows` (statements run in it) put in.
     int Start(const QString& database, const QString& rows, const QString& tables = DefaultTables);
     // Start for a test's initTestCase, as its last statement: skips the whole test where the port
-    // is taken (outside a network of its own), fails it where the server does not start.
+    // is taken (outside a network of its own) or the server's root was not made, fails it where
+    // the server does not start.
     void StartOrSkip(const QString& database, const QString& rows,
                      const QString& tables = DefaultTables);
     // Another schema `database` with the person tables of scripts/`tables` and `rows` put in.
@@ -48,7 +53,11 @@ public:
     // Runs statements as root over the socket; rows by lines, columns split by tabs.
     RunResult Sql(const QString& sql) const;
 
+    // Why the server's root is missing, after Start gave NoRoot.
+    const QString& Unavailable() const { return unavailable; }
+
 private:
+    Kind kind;
     QTemporaryDir scratch;
-    QString dir, socket, user, password;
+    QString dir, socket, user, password, unavailable;
 };
