@@ -86,3 +86,17 @@ int Server3306::Sessions() const {
         Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" + user + "'");
     return count.code == 0 ? count.out.toInt() : -1;
 }
+
+bool Server3306::Restart(const QString& tls) {
+    return Run(Script, {"restart", dir, tls}).code == 0;
+}
+
+QString Server3306::SiteCa() const {
+    QFile env(dir + "/env");
+    if (!env.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : env.readAll().split('\n'))
+        if (line.startsWith("site_ca="))
+            return QString::fromUtf8(line.mid(8));
+    return {};
+}

@@ -53,6 +53,12 @@ public:
     // Runs statements as root over the socket; rows by lines, columns split by tabs.
     RunResult Sql(const QString& sql) const;
 
+    // MySQL only: stopped and started again on its data, so with its password cache empty; `tls`
+    // "own" (the certificate it made itself), "none" (no TLS) or "site" (a certificate for
+    // 127.0.0.1 from the CA that SiteCa names). True once it answers again.
+    bool Restart(const QString& tls);
+    QString SiteCa() const;
+
     // Why the server's root is missing, after Start gave NoRoot.
     const QString& Unavailable() const { return unavailable; }
 

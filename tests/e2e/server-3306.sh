@@ -6,6 +6,9 @@
 #   KIND mysql, mariadb: MySQL 9.7 or MariaDB 11.8 from their Debian roots
 #        (scripts/lib/server-roots.sh, in ORVALIN_SERVER_ROOTS), run there; without its root,
 #        start ends with 4 and the reason on stdout
+# server-3306.sh restart DIR own|none|site: the MySQL of DIR stopped and started again on its
+#   data (its password cache then empty), with the certificate it made itself, without TLS, or
+#   with a certificate for 127.0.0.1 from a site CA of its own (DIR/env's site_ca names the CA)
 set -euo pipefail
 
 usage="usage: server-3306.sh start|stop DIR [testbed|mysql|mariadb]"
@@ -42,6 +45,39 @@ stop)
     exit 0
     ;;
 start) ;;
+restart)
+    folder=$(<"$dir/server")
+    root=${folder%/srv/orvalin/*}
+    in=${folder#"$root"}
+    mdb_stop "$(<"$dir/server.pid")"
+    tls=()
+    case ${3:-own} in
+    own) ;;
+    none) tls=(--tls-version=) ;;
+    site)
+        site=$folder/site
+        if [[ ! -e $site/ca.pem ]]; then
+            mkdir -p "$site"
+            openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvalin site CA" \
+                -keyout "$site/ca-key.pem" -out "$site/ca.pem" 2>/dev/null
+            openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+                -keyout "$site/server-key.pem" -out "$site/server.csr" 2>/dev/null
+            printf 'subjectAltName=IP:127.0.0.1\n' >"$site/ext.cnf"
+            openssl x509 -req -in "$site/server.csr" -CA "$site/ca.pem" -CAkey "$site/ca-key.pem" \
+                -CAcreateserial -days 2 -extfile "$site/ext.cnf" -out "$site/server-cert.pem" 2>/dev/null
+            echo "site_ca=$site/ca.pem" >>"$dir/env"
+        fi
+        tls=(--ssl-ca="$in/site/ca.pem" --ssl-cert="$in/site/server-cert.pem" --ssl-key="$in/site/server-key.pem")
+        ;;
+    *)
+        echo "server-3306.sh: restart takes own, none or site" >&2
+        exit 2
+        ;;
+    esac
+    my_start "$root" "$folder" 3306 "${tls[@]}" || exit 1
+    cp "$folder/server.pid" "$dir/server.pid"
+    exit 0
+    ;;
 *)
     echo "server-3306.sh: unknown action $action" >&2
     exit 2
