@@ -64,7 +64,7 @@ make_server_root() {
     mkdir -p "$cache/archives"
     local include
     include=$(IFS=,; echo "$*")
-    if ! timeout 900 debootstrap --variant=minbase --include="$include" --cache-dir="$cache/archives" \
+    if ! timeout 300 debootstrap --variant=minbase --include="$include" --cache-dir="$cache/archives" \
         "$suite" "$new" "$mirror" >"$cache/$name.log" 2>&1; then
         echo "debootstrap of $suite with $include failed (log: $cache/$name.log)"
         return 1
@@ -125,6 +125,10 @@ ensure_server_root() {
         return 0
     fi
     rm -rf --one-file-system "$cache/$name.new"
+    if [[ -s $root/.orvalin-root ]]; then
+        echo "server roots: $name: not made again ($reason); kept $(tr '\n' ' ' <"$root/.orvalin-root")"
+        return 0
+    fi
     echo "server roots: $name: not made: $reason"
     printf 'the %s root (%s) could not be made: %s\n' "$name" "$suite" "$reason" >"$cache/$name.unavailable"
 }
