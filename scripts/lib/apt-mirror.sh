@@ -50,7 +50,9 @@ debian_mirror() {
 }
 
 apt_validity_as_here() {
-    if apt-config dump | grep -qi '^Acquire::Check-Valid-Until "false"'; then
+    # grep reads to the end: with -q it would stop at the match, and under pipefail apt-config's
+    # broken pipe would then fail the test.
+    if apt-config dump | grep -i '^Acquire::Check-Valid-Until "false"' >/dev/null; then
         echo 'Acquire::Check-Valid-Until "false";' >"$1/etc/apt/apt.conf.d/50orvalin-check"
     fi
 }
