@@ -7,6 +7,7 @@
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "tests/support/ServerControl.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -212,6 +213,51 @@ private slots:
         QVERIFY(program.RequestClose(directory->id));
         QVERIFY(program.WaitForWindows(DirectoryWindow::Title, 0));
         QVERIFY(program.Running());
+    }
+
+    // The server stops under the connected program and comes back: the registration reports the
+    // lost connection, connecting meanwhile finds no server, and once it is back the operator
+    // connects again (on MySQL after an office's first login over TLS: its password cache is
+    // empty then) and registers.
+    void serverRestartedUnderTheProgram() {
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = Connect(program);
+        QVERIFY2(main, "the program did not connect");
+        QVERIFY(EndServer(server.Pid(), true));
+        program.Retype(*main, MainWindow::LoginBox, "vvolkov");
+        program.Retype(*main, MainWindow::NewPasswordBox, "Qwerty");
+        program.Click(*main, MainWindow::RegisterButton);
+        QString missing = BoxSays("подключитесь снова");
+        program.AnswerBox(MainWindow::Title, main->id);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY2(ConnectSaying(program, *main, server.User(), server.Password(),
+                               "Невозможно подключиться к серверу!")
+                     .isEmpty(),
+                 "no box said the server cannot be reached");
+
+        QVERIFY2(server.Restart(), "the server did not start again");
+        if (OnMysql) {
+            missing = ConnectSaying(program, *main, server.User(), server.Password(),
+                                    NoFullAuthentication);
+            QVERIFY2(missing.isEmpty(), qPrintable(missing));
+            QVERIFY(server.Prime());
+        }
+        missing = ConnectSaying(program, *main, server.User(), server.Password(), Connected);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        // The picker's entries: Борисов, Волков, Иванов.
+        const int windows = program.ShownWindows();
+        QVERIFY(program.OpenList(*main, MainWindow::Picker));
+        program.Keys({"Down", "Return"});
+        QVERIFY(QTest::qWaitFor([&] { return program.ShownWindows() == windows; }, 30000));
+        program.Click(*main, MainWindow::RegisterButton);
+        missing = BoxSays("Учетная запись успешно добавлена!");
+        program.AnswerBox(MainWindow::Title, main->id);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QCOMPARE(server
+                     .Sql("SELECT CONCAT(prs_login, ' ', prs_password) FROM real_s.dm_person "
+                          "WHERE prs_name = 'Волков Виктор'")
+                     .out,
+                 QString("vvolkov acbd9ab2f68bea3f5291f825416546a1"));
     }
 };
 

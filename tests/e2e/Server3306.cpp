@@ -91,6 +91,10 @@ bool Server3306::Restart(const QString& tls) {
     return Run(Script, {"restart", dir, tls}).code == 0;
 }
 
+bool Server3306::Prime() const {
+    return Run(Script, {"prime", dir}).code == 0;
+}
+
 QString Server3306::SiteCa() const {
     QFile env(dir + "/env");
     if (!env.open(QIODevice::ReadOnly))

@@ -53,11 +53,15 @@ public:
     // Runs statements as root over the socket; rows by lines, columns split by tabs.
     RunResult Sql(const QString& sql) const;
 
-    // MySQL only: stopped and started again on its data, so with its password cache empty; `tls`
-    // "own" (the certificate it made itself), "none" (no TLS) or "site" (a certificate for
-    // 127.0.0.1 from the CA that SiteCa names). True once it answers again.
-    bool Restart(const QString& tls);
+    // A server from a root stopped (if it still runs) and started again on its data; MySQL's
+    // password cache is then empty, and `tls` says what it offers: "own" (the certificate it
+    // made itself), "none" (no TLS) or "site" (a certificate for 127.0.0.1 from the CA that
+    // SiteCa names). True once it answers again.
+    bool Restart(const QString& tls = "own");
     QString SiteCa() const;
+    // MySQL: the operator's password put in the server's cache, by a login of MySQL's own client
+    // over TLS, as an office's first login does.
+    bool Prime() const;
 
     // Why the server's root is missing, after Start gave NoRoot.
     const QString& Unavailable() const { return unavailable; }

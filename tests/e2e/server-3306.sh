@@ -6,9 +6,12 @@
 #   KIND mysql, mariadb: MySQL 9.7 or MariaDB 11.8 from their Debian roots
 #        (scripts/lib/server-roots.sh, in ORVALIN_SERVER_ROOTS), run there; without its root,
 #        start ends with 4 and the reason on stdout
-# server-3306.sh restart DIR own|none|site: the MySQL of DIR stopped and started again on its
-#   data (its password cache then empty), with the certificate it made itself, without TLS, or
-#   with a certificate for 127.0.0.1 from a site CA of its own (DIR/env's site_ca names the CA)
+# server-3306.sh restart DIR [own|none|site]: a server from a root stopped (if it still runs) and
+#   started again on its data; MySQL's password cache is then empty, and it runs with the
+#   certificate it made itself, without TLS, or with a certificate for 127.0.0.1 from a site CA of
+#   its own (DIR/env's site_ca names the CA)
+# server-3306.sh prime DIR: MySQL's own client logs the operator in over TLS, which puts the
+#   password in the server's cache as an office's first login does
 set -euo pipefail
 
 usage="usage: server-3306.sh start|stop DIR [testbed|mysql|mariadb]"
@@ -39,17 +42,35 @@ stop() {
     rm -rf -- "$dir"
 }
 
+# A login over TLS by MySQL's own client puts the operator's password in the server's cache, as an
+# office's first login does: the program's logins then take the fast path.
+prime() {
+    chroot "$root" mysql --defaults-file="$in/operator.cnf" -h127.0.0.1 -P3306 --ssl-mode=REQUIRED \
+        -e 'SELECT 1' >/dev/null
+}
+
 case $action in
 stop)
     stop
     exit 0
     ;;
 start) ;;
-restart)
+restart | prime)
     folder=$(<"$dir/server")
     root=${folder%/srv/orvalin/*}
     in=${folder#"$root"}
+    if [[ $action == prime ]]; then
+        prime
+        exit
+    fi
     mdb_stop "$(<"$dir/server.pid")"
+    if [[ $(<"$dir/kind") == mariadb ]]; then
+        # shellcheck disable=SC2034 # mariadb-server.sh reads it
+        mdb_root=$root
+        mdb_start "$folder" 3306 || exit 1
+        cp "$folder/server.pid" "$dir/server.pid"
+        exit 0
+    fi
     tls=()
     case ${3:-own} in
     own) ;;
@@ -112,6 +133,7 @@ if [[ $kind != testbed ]]; then
     folder=$(mktemp -d "$root/srv/orvalin/e2e.XXXXXX")
     touch "$folder/.orvalin-e2e-db"
     echo "$folder" >"$dir/server"
+    echo "$kind" >"$dir/kind"
 fi
 
 # root over the socket only; the operator over TCP with a throwaway password.
@@ -136,11 +158,9 @@ mysql)
 CREATE USER 'orv_e2e'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL ON *.* TO 'orv_e2e'@'127.0.0.1';
 SQL
-    # A login over TLS by MySQL's own client puts the operator's password in the server's
-    # cache, as an office's first login does: the program's logins then take the fast path.
     printf '[client]\nuser=orv_e2e\npassword=%s\n' "$password" >"$folder/operator.cnf"
-    chroot "$root" mysql --defaults-file="${folder#"$root"}/operator.cnf" -h127.0.0.1 -P3306 \
-        --ssl-mode=REQUIRED -e 'SELECT 1' >/dev/null || exit 1
+    in=${folder#"$root"}
+    prime || exit 1
     ;;
 *)
     echo "server-3306.sh: unknown kind $kind" >&2
