@@ -6,6 +6,7 @@
 
 #include "ProgramDriver.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -68,6 +69,9 @@ public:
 
 private:
     Kind kind;
-    QTemporaryDir scratch;
+    // Not named for the test, as a QTemporaryDir is by default: the server's Unix socket lies in
+    // it, and a long test name under a long build path went past the 107 bytes a socket's path
+    // may have.
+    QTemporaryDir scratch{QDir::tempPath() + "/e2e-XXXXXX"};
     QString dir, socket, user, password, unavailable;
 };
