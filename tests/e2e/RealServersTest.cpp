@@ -81,6 +81,11 @@ private slots:
                            "WHERE prs_name = 'Волков Виктор'");
         qInfo("the server: %s", qPrintable(server.Sql("SELECT VERSION()").out));
         QVERIFY2(at.Start(Application, true), "the AT-SPI listener did not start");
+        // The operator logs in by MySQL's usual caching_sha2_password, on MariaDB by
+        // mysql_native_password.
+        QCOMPARE(
+            server.Sql("SELECT plugin FROM mysql.user WHERE user = '" + server.User() + "'").out,
+            OnMysql ? QString("caching_sha2_password") : QString("mysql_native_password"));
         if (!OnMysql)
             QCOMPARE(server.Sql("INSTALL SONAME 'auth_ed25519'").code, 0);
     }
@@ -104,10 +109,6 @@ private slots:
                 << "CREATE USER %1@'127.0.0.1' IDENTIFIED WITH caching_sha2_password BY '%2'"
                 << "" << NoFullAuthentication;
         } else {
-            QTest::newRow("mysql_native_password")
-                << "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA mysql_native_password "
-                   "USING PASSWORD('%2')"
-                << "" << Connected;
             QTest::newRow("ed25519")
                 << "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('%2')"
                 << "" << Connected;
