@@ -1,5 +1,7 @@
 #include "data/PersonTable.h"
 
+#include <QCryptographicHash>
+
 namespace PersonTable {
 
 QString TableReference(const QString& schema) {
@@ -15,8 +17,16 @@ QString PickerListing(const QString& schema) {
 
 QString Registration(const QString& schema) {
     return QLatin1String("UPDATE ") + TableReference(schema) +
-           QLatin1String(" SET prs_login = :V0, prs_password = MD5(:V1), prs_reg = 1"
+           QLatin1String(" SET prs_login = :V0, prs_password = :V1, prs_reg = 1"
                          " WHERE prs_id = :V2");
+}
+
+// Made here rather than by the server's MD5(): MySQL 9.6 and later have no MD5() unless the
+// administrator installs component_classic_hashing, and a password in the statement's text lands
+// in clear in the server's general, slow and binary logs and in its statement history, where a
+// careful site keeps no password. The value is the one the server's MD5() stored.
+QString PasswordDigest(const QByteArray& encoded) {
+    return QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Md5).toHex());
 }
 
 QString DirectoryListing(const QString& schema) {

@@ -335,6 +335,12 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
         ending = d->calls.Request([&] { first = Converse(h, statement, sink); },
                                   [socket] { SocketOptions::ShutDown(socket); });
     } catch (const EMyError& e) {
+        // Past the login a TLS failure is the channel breaking under the request (the server
+        // gone): lost like any other, and the statement may have run.
+        if (e.ErrorCode == CR_SSL_CONNECTION_ERROR) {
+            first.reset();
+            d->Lose(*this, CR_SERVER_LOST, LostMessage(e, ReadTimeout, clock.elapsed()));
+        }
         if (e.Lost()) {
             first.reset();
             d->Lose(*this, e.ErrorCode, LostMessage(e, ReadTimeout, clock.elapsed()));

@@ -1,6 +1,8 @@
 #include "registration/Unit1.h"
 
 #include "data/PersonTable.h"
+#include "data/SecretWipe.h"
+#include "data/TMyConnection.h"
 #include "data/TMyQuery.h"
 #include "platform/BusyCursor.h"
 #include "platform/FailureHandler.h"
@@ -42,7 +44,10 @@ void TForm1::RzButton1Click() {
         query->Connection = MyConnection1;
         query->SQL.append(PersonTable::Registration(schema));
         query->Params(0).SetAsString(RzEdit3->text());
-        query->Params(1).SetAsString(RzEdit4->text());
+        // The password itself never goes to the server, only its digest.
+        QByteArray password = MyConnection1->Encode(RzEdit4->text());
+        query->Params(1).SetAsString(PersonTable::PasswordDigest(password));
+        WipeSecret(password);
         query->Params(2).SetAsInteger(id);
         query->Execute();
         matched = query->RowsAffected();

@@ -8,11 +8,19 @@
 #   mdb_lock_root DIR PASSWORD root with that password, over the socket only
 #   mdb_stop PID               TERM, up to 10 s, then KILL
 # mdb_launch, empty unless set, goes before the server's command (to start it in another network
-# namespace, say).
+# namespace, say). mdb_root, empty unless set, is a Debian root (scripts/lib/server-roots.sh) whose
+# own MariaDB runs instead of this machine's: DIR then lies inside it.
+
+# The server's own commands, in its root where it has one, and a folder as the server sees it.
+mdb_in_root() {
+    if [[ -n $mdb_root ]]; then chroot "$mdb_root" "$@"; else "$@"; fi
+}
+mdb_path() { echo "${1#"$mdb_root"}"; }
 
 # The same options for creating the data folder and for running the server.
 mdb_pid=
 mdb_launch=()
+mdb_root=
 mdb_common=(--no-defaults --innodb-log-file-size=8M --innodb-buffer-pool-size=32M)
 [[ $(id -u) -eq 0 ]] && mdb_common+=(--user=root)
 
@@ -22,9 +30,11 @@ mdb_install() {
     # No name look-ups, as the servers run (--force: a fresh root may resolve no host name at all,
     # not even localhost, and the install would stop at that).
     mkdir -p "$dir/tmp"
-    mariadb-install-db "${mdb_common[@]}" --skip-test-db --auth-root-authentication-method=normal \
+    local in
+    in=$(mdb_path "$dir")
+    mdb_in_root mariadb-install-db "${mdb_common[@]}" --skip-test-db --auth-root-authentication-method=normal \
         --skip-name-resolve --force \
-        --datadir="$dir/data" --tmpdir="$dir/tmp" >"$dir/install.log" 2>&1 || {
+        --datadir="$in/data" --tmpdir="$in/tmp" >"$dir/install.log" 2>&1 || {
         echo "creating the data folder failed:" >&2
         tail -n 20 "$dir/install.log" >&2
         return 1
@@ -35,26 +45,35 @@ mdb_start() {
     local dir=$1 port=$2
     shift 2
     mkdir -p "$dir/tmp"
+    local in
+    in=$(mdb_path "$dir")
     # Own session, no inherited descriptors: whoever started it (ctest) must not wait on it.
-    "${mdb_launch[@]}" setsid mariadbd "${mdb_common[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
-        --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$dir/tmp" \
+    "${mdb_launch[@]}" setsid ${mdb_root:+chroot "$mdb_root"} mariadbd "${mdb_common[@]}" --datadir="$in/data" \
+        --socket="$in/sock" --port="$port" \
+        --bind-address=127.0.0.1 --skip-name-resolve --tmpdir="$in/tmp" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci --skip-log-bin \
         --innodb-flush-log-at-trx-commit=2 --innodb-fast-shutdown=3 \
-        --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" "$@" \
+        --pid-file="$in/mariadbd.pid" --log-error="$in/error.log" "$@" \
         </dev/null >/dev/null 2>&1 &
     mdb_pid=$!
-    echo "$mdb_pid" >"$dir/server.pid"
-    local i
-    for ((i = 0; i < 300; i++)); do
+    mdb_await "$dir" "$port" "$mdb_pid" 300
+}
+
+# mdb_await DIR PORT PID TRIES: writes DIR/server.pid and waits until the server answers on its
+# socket, TRIES times 50 ms at most.
+mdb_await() {
+    local dir=$1 port=$2 pid=$3 tries=$4 i
+    echo "$pid" >"$dir/server.pid"
+    for ((i = 0; i < tries; i++)); do
         mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1 && return 0
-        if ! kill -0 "$mdb_pid" 2>/dev/null; then
+        if ! kill -0 "$pid" 2>/dev/null; then
             echo "the server on port $port stopped while starting:" >&2
             tail -n 20 "$dir/error.log" >&2
             return 1
         fi
         sleep 0.05
     done
-    echo "the server on port $port did not answer within 15 s:" >&2
+    echo "the server on port $port did not answer within $((tries / 20)) s:" >&2
     tail -n 20 "$dir/error.log" >&2
     return 1
 }

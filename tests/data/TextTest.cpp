@@ -119,37 +119,49 @@ void TextTest::cyrillicRoundTrip() {
     QCOMPARE(Value(*connection, "SELECT 'Привет'"), QStringLiteral("Привет"));
 }
 
+// The digests stored before, of the CP1251 bytes (RFC 1321's vectors where they are ASCII).
 void TextTest::passwordDigest_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("cp1251");
-    QTest::newRow("Latin") << "Qwerty" << QByteArray("Qwerty");
+    QTest::addColumn<QString>("md5");
+    QTest::newRow("empty") << "" << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("RFC 1321") << "message digest" << QByteArray("message digest")
+                              << "f96b697d7cb7938d525a2f31aaf161d0";
+    QTest::newRow("Latin") << "Qwerty" << QByteArray("Qwerty")
+                           << "acbd9ab2f68bea3f5291f825416546a1";
     QTest::newRow("Cyrillic") << QStringLiteral("Пароль№1")
                               << QByteArray("\xCF\xE0\xF0\xEE\xEB\xFC\xB9"
-                                            "1");
-    QTest::newRow("quote and backslash") << "a'b\\c" << QByteArray("a'b\\c");
+                                            "1")
+                              << "5d99f4126d8c51a1b245c6f964aac4cc";
+    QTest::newRow("Ё and ё") << QStringLiteral("Ёлка ё") << QByteArray("\xA8\xEB\xEA\xE0 \xB8")
+                             << "174b8eec9cad1ac86ff950de1d235a1e";
+    QTest::newRow("quote and backslash")
+        << "a'b\\c" << QByteArray("a'b\\c") << "72860c33766c8eca43f5f1e2871189d5";
 }
 
+// The program's digest is the server's MD5() of the same text, and the registration stores it.
 void TextTest::passwordDigest() {
     QFETCH(QString, password);
     QFETCH(QByteArray, cp1251);
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(cp1251, QCryptographicHash::Md5).toHex());
+    QFETCH(QString, md5);
     auto connection = Connect("cp1251");
-    QCOMPARE(Value(*connection, "SELECT MD5(:V0)", {password}), digest);
+    QCOMPARE(connection->Encode(password), cp1251);
+    QCOMPARE(PersonTable::PasswordDigest(cp1251), md5);
+    QCOMPARE(Value(*connection, "SELECT MD5(:V0)", {password}), md5);
 
     const int id = TestDb::AddPerson(Schema, "Digest", "");
     TMyQuery update;
     update.Connection = connection.get();
     update.SQL.append(PersonTable::Registration(Schema));
     update.Params(0).SetAsString("login");
-    update.Params(1).SetAsString(password);
+    update.Params(1).SetAsString(PersonTable::PasswordDigest(connection->Encode(password)));
     update.Params(2).SetAsInteger(id);
     update.Execute();
     QCOMPARE(TestDb::AdminColumn(QStringLiteral("SELECT CONCAT(prs_login, ' ', prs_password, ' ', "
                                                 "prs_reg) FROM orv_text.dm_person "
                                                 "WHERE prs_id = %1")
                                      .arg(id)),
-             QStringList{"login " + digest + " 1"});
+             QStringList{"login " + md5 + " 1"});
 }
 
 void TextTest::charsetFollowedOnFailure_data() {

@@ -8,16 +8,7 @@
 
 #include <QTest>
 
-namespace {
-
-const QString ConfirmTitle = "^Орвалин: подтверждение удаления$";
-
-// Places in the directory's client area that only this test uses; the first data row lies just
-// under the titles.
-const QPoint FirstRow(100, 30);
-const QRect PositionBox(192, 272, 121, 21);
-
-} // namespace
+namespace {} // namespace
 
 class DirectoryE2ETest : public QObject {
     Q_OBJECT
@@ -83,7 +74,7 @@ private slots:
 
         program.Click(*directory, DirectoryWindow::NameBox);
         program.Type("Иванов Иван");
-        program.Click(*directory, PositionBox);
+        program.Click(*directory, DirectoryWindow::PositionBox);
         program.Type("техник");
         program.Click(*directory, DirectoryWindow::AddButton);
         QTRY_COMPARE_WITH_TIMEOUT(Names(), QString("Андреева Анна, Борисов Борис, Иванов Иван"),
@@ -95,10 +86,10 @@ private slots:
                  QString("техник|0|1"));
 
         // The first row is Андреева; one down is Борисов, who has no login.
-        program.Click(*directory, FirstRow);
+        program.Click(*directory, DirectoryWindow::FirstRow);
         program.Keys({"Down"});
         program.Click(*directory, DirectoryWindow::DeleteButton);
-        program.AnswerBox(ConfirmTitle);
+        program.AnswerBox(DirectoryWindow::ConfirmTitle);
         QTRY_COMPARE_WITH_TIMEOUT(Names(), QString("Андреева Анна, Иванов Иван"), 10000);
 
         // Closing hands control back to the main window; "+" opens a fresh directory.
@@ -131,7 +122,7 @@ private slots:
         program.Keys({"Up"});
         // Out of the grid to «ФИО», on to "Удалить" and press it; OK in the confirmation.
         program.Keys({"ctrl+Tab", "Tab", "Tab", "Tab", "space"});
-        program.AnswerBox(ConfirmTitle);
+        program.AnswerBox(DirectoryWindow::ConfirmTitle);
         QTRY_COMPARE_WITH_TIMEOUT(Names(),
                                   QString("Андреева Анна, Борисов Борис, Григорьев Глеб, "
                                           "Дмитриева Дарья"),

@@ -247,13 +247,19 @@ void ProgramDriver::AnswerBox(const QString& title, const QString& besides) cons
              qPrintable("the box stayed: " + title));
 }
 
-void ProgramDriver::Connect(const ShownWindow& main, const QString& database, const QString& user,
-                            const QString& password, const QString& server) const {
+void ProgramDriver::PressConnect(const ShownWindow& main, const QString& database,
+                                 const QString& user, const QString& password,
+                                 const QString& server) const {
     using namespace MainWindow;
     Retype(main, ServerBox, server);
     Retype(main, DbBox, database);
     Retype(main, UserBox, user);
     Retype(main, PasswordBox, password);
     Click(main, ConnectButton);
-    AnswerBox(Title, main.id);
+}
+
+void ProgramDriver::Connect(const ShownWindow& main, const QString& database, const QString& user,
+                            const QString& password, const QString& server) const {
+    PressConnect(main, database, user, password, server);
+    AnswerBox(MainWindow::Title, main.id);
 }

@@ -55,6 +55,9 @@ inline const QRect NameBox(8, 272, 169, 21);
 inline const QRect AddButton(400, 272, 75, 25);
 inline const QRect DeleteButton(480, 272, 75, 25);
 inline const QRect Grid(0, 0, 561, 249);
+inline const QRect PositionBox(192, 272, 121, 21);
+inline const QPoint FirstRow(100, 30); // just under the titles
+inline const QString ConfirmTitle = "^Орвалин: подтверждение удаления$";
 } // namespace DirectoryWindow
 
 class ProgramDriver {
@@ -121,6 +124,9 @@ public:
     // shows, whether it says connected or refused.
     void Connect(const ShownWindow& main, const QString& database, const QString& user,
                  const QString& password, const QString& server = "127.0.0.1") const;
+    // The same up to the press, leaving the box it shows.
+    void PressConnect(const ShownWindow& main, const QString& database, const QString& user,
+                      const QString& password, const QString& server = "127.0.0.1") const;
 
 private:
     QProcess program;

@@ -18,9 +18,12 @@ int Server3306::Start(const QString& database, const QString& rows, const QStrin
     if (!scratch.isValid())
         return -1;
     dir = scratch.filePath("db");
-    const int started = Run(Script, {"start", dir}).code;
-    if (started != 0)
-        return started;
+    const char* const names[] = {"testbed", "mysql", "mariadb"};
+    const RunResult started = Run(Script, {"start", dir, names[int(kind)]});
+    if (started.code == NoRoot)
+        unavailable = started.out;
+    if (started.code != 0)
+        return started.code;
 
     QFile env(dir + "/env");
     if (!env.open(QIODevice::ReadOnly))
@@ -52,6 +55,8 @@ void Server3306::StartOrSkip(const QString& database, const QString& rows, const
     const int started = Start(database, rows, tables);
     if (started == PortTaken)
         QSKIP(PortTakenNote);
+    if (started == NoRoot)
+        QSKIP(qPrintable(unavailable));
     QCOMPARE(started, 0);
 }
 
@@ -80,4 +85,22 @@ int Server3306::Sessions() const {
     const RunResult count =
         Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" + user + "'");
     return count.code == 0 ? count.out.toInt() : -1;
+}
+
+bool Server3306::Restart(const QString& tls) {
+    return Run(Script, {"restart", dir, tls}).code == 0;
+}
+
+bool Server3306::Prime() const {
+    return Run(Script, {"prime", dir}).code == 0;
+}
+
+QString Server3306::SiteCa() const {
+    QFile env(dir + "/env");
+    if (!env.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : env.readAll().split('\n'))
+        if (line.startsWith("site_ca="))
+            return QString::fromUtf8(line.mid(8));
+    return {};
 }

@@ -1,6 +1,7 @@
 // The server failing under the program: stalled, silent, stopped. A private pair of servers is
 // started for this test alone (it stops one of them), and TestDb is pointed at it.
 
+#include "data/EMyError.h"
 #include "directory/Sotrudnik.h"
 #include "directory/TLabeledEdit.h"
 #include "tests/support/FormFixture.h"
@@ -9,9 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <thread>
+
+#include <mysql.h>
 
 namespace {
 
@@ -126,6 +130,34 @@ private slots:
         QVERIFY(form->RzButton2->isEnabled());
         QVERIFY2(waited >= qint64(timeout) * 1000 - 1000,
                  qPrintable(QString("gave up after %1 ms").arg(waited)));
+    }
+
+    // The same over TLS, which the newer servers turn on by themselves: the channel breaking
+    // under a request is a lost connection, told as such, not a TLS failure. Kills the private
+    // TLS server, which nothing after it uses.
+    void killedTlsServer() {
+        TMyConnection connection;
+        connection.Server = "127.0.0.1";
+        connection.Port = TestDb::TlsPort();
+        connection.Username = TestDb::User();
+        connection.Password = TestDb::Password();
+        connection.Tls = TlsPolicy();
+        connection.SetConnected(true);
+        QVERIFY(mysql_get_ssl_cipher(connection.Handle()));
+        QSignalSpy lost(&connection, &TMyConnection::Lost);
+        QVERIFY(EndServer(qEnvironmentVariableIntValue("ORVALIN_TEST_TLS_SERVER_PID"), true));
+        QString message;
+        bool wasLost = false;
+        try {
+            connection.ExecuteDirect("SELECT 1");
+        } catch (const EMyError& e) {
+            message = QString::fromUtf8(e.what());
+            wasLost = e.Lost() && e.MayHaveRun();
+        }
+        QVERIFY2(wasLost, qPrintable(message));
+        QVERIFY2(message.contains("подключитесь снова"), qPrintable(message));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!connection.Connected());
     }
 
     // The server goes away while connected: the action reports it and the window returns to its
