@@ -16,6 +16,7 @@
 #                       wait shows LOG
 # Needs root (debootstrap, chroot).
 
+# shellcheck source=scripts/lib/apt-mirror.sh
 source "$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh"
 
 server_root_cache() {

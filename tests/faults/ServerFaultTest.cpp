@@ -6,6 +6,7 @@
 #include "directory/TLabeledEdit.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/PrivateServers.h"
+#include "tests/support/QueryHelpers.h"
 #include "tests/support/SilentListener.h"
 
 #include <QElapsedTimer>
@@ -149,7 +150,7 @@ private slots:
         QString message;
         bool wasLost = false;
         try {
-            connection.ExecuteDirect("SELECT 1");
+            ExecuteDirect(connection, "SELECT 1");
         } catch (const EMyError& e) {
             message = QString::fromUtf8(e.what());
             wasLost = e.Lost() && e.MayHaveRun();
