@@ -4,6 +4,7 @@
 #include "platform/StillPicture.h"
 #include "tests/support/DirectoryFixture.h"
 
+#include <QAccessible>
 #include <QPushButton>
 
 namespace {
