@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
     mysql_free_result(result);
@@ -56,6 +58,17 @@ bool ReportedCharset(MYSQL* h) {
 constexpr char StrictSession[] =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
     "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
+
+// A request and the next result's reading, in frames of their own: Connector/C 3.3 drops the
+// column packets of a result whose count it cannot allocate (a broken answer) unfreed, and the
+// sanitizers' list of the library's own leaks (scripts/lsan.supp) names these two.
+[[gnu::noinline]] int SendQuery(MYSQL* h, const QByteArray& statement) {
+    return mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()));
+}
+
+[[gnu::noinline]] int NextResult(MYSQL* h) {
+    return mysql_next_result(h);
+}
 
 } // namespace
 
@@ -225,9 +238,20 @@ void TMyConnection::SetConnected(bool value) {
         TakeLoginRefusal(); // none left from an earlier attempt on this thread
         // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
         // were.
+        // Connector/C 3.3 looks at the server's version for a progress report (error 65535)
+        // also in the greeting, before the greeting has given one: a greeting of that error made
+        // it read a null pointer. An empty version (no MariaDB's) stands in. The library frees
+        // it when the attempt fails before taking the greeting's, and drops it unfreed when it
+        // takes that (and then the thread id).
+        constexpr unsigned long NoThread = std::numeric_limits<unsigned long>::max();
+        char* const standIn = strdup("");
+        h->server_version = standIn;
+        h->thread_id = NoThread;
         job->connected = mysql_real_connect(h, job->host.constData(), job->user.constData(),
                                             job->password.constData(), nullptr, job->port, nullptr,
                                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+        if (h->thread_id != NoThread)
+            free(standIn);
         job->refusal = TakeLoginRefusal();
         ReleaseConnectSecurity(h);
         // The library keeps its own copy only to reconnect, which this connection never does.
@@ -349,7 +373,7 @@ MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const
 MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
                                    bool& reported) {
     // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
+    if (SendQuery(h, statement))
         RaiseError();
     MyResult first;
     for (;;) {
@@ -372,7 +396,7 @@ MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, con
         }
         d->rowsAffected = static_cast<std::int64_t>(mysql_affected_rows(h));
         d->warnings = mysql_warning_count(h);
-        const int next = mysql_next_result(h);
+        const int next = NextResult(h);
         if (next == -1)
             break;
         if (next != 0)

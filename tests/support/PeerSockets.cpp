@@ -60,6 +60,10 @@ void CloseSocket(int fd) {
     close(fd);
 }
 
+void ShutDownSending(int fd) {
+    shutdown(fd, SHUT_WR);
+}
+
 bool OpenStopChannel(int ends[2]) {
     return pipe(ends) == 0;
 }

@@ -70,6 +70,10 @@ void CloseSocket(int fd) {
     closesocket(S(fd));
 }
 
+void ShutDownSending(int fd) {
+    shutdown(S(fd), SD_SEND);
+}
+
 // Windows cannot poll a pipe: the channel is a connected pair of loopback sockets.
 bool OpenStopChannel(int ends[2]) {
     unsigned port = 0;
