@@ -60,7 +60,7 @@ constexpr char StrictSession[] =
     "',STRICT_ALL_TABLES,'), ',PAD_CHAR_TO_FULL_LENGTH,', ','))";
 
 // A request and the next result's reading, in frames of their own: Connector/C 3.3 drops the
-// column packets of a result whose count it cannot allocate (a broken answer) unfreed, and the
+// column packets of a result whose count it cannot allocate (a broken answer's) unfreed, and the
 // sanitizers' list of the library's own leaks (scripts/lsan.supp) names these two.
 [[gnu::noinline]] int SendQuery(MYSQL* h, const QByteArray& statement) {
     return mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()));
@@ -416,7 +416,7 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
     const QByteArray now = mysql_character_set_name(h);
     if (!reported && MayChangeCharset(statement)) {
         static constexpr char ask[] = "SELECT @@character_set_client";
-        if (mysql_real_query(h, ask, sizeof ask - 1))
+        if (SendQuery(h, QByteArray::fromRawData(ask, sizeof ask - 1)))
             self.RaiseError();
         MyResult result(mysql_store_result(h));
         if (!result)

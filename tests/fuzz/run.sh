@@ -26,7 +26,8 @@ nice -n 19 cmake --build "$build" >"$build.build.log" 2>&1 || { cat "$build.buil
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks of the system's libraries that are theirs alone (Connector/C's on broken answers).
-export LSAN_OPTIONS=suppressions=$here/../../scripts/lsan.supp:print_suppressions=0
+cat "$here/../../scripts/lsan.supp" "$here/lsan-answers.supp" >"$build/lsan.supp"
+export LSAN_OPTIONS=suppressions=$build/lsan.supp:print_suppressions=0
 targets=(StrToInt TableReference TextCodec StatementScanner ServerAnswers)
 pids=() limits=()
 for target in "${targets[@]}"; do
@@ -35,11 +36,12 @@ for target in "${targets[@]}"; do
     limit=$seconds extra=() env=()
     if [[ $target == ServerAnswers ]]; then
         # The server's answers: from the captures of the test bed's server and every input that
-        # once crashed. An allocation no machine holds (a count of 2^64 columns) fails inside
-        # Connector/C as it does in the release build, instead of ending the run.
+        # once crashed. An allocation of a broken answer's size (2^64 columns, or millions)
+        # fails inside Connector/C as it does in the release build where the machine does not
+        # hold it, instead of ending the run: above 1 GiB none is given.
         limit=$answer_seconds
         extra=("$here/corpus/$target" "$here/regressions/$target")
-        env=(ASAN_OPTIONS=allocator_may_return_null=1)
+        env=(ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024)
     fi
     env "${env[@]}" nice -n 19 "$build/fuzz_$target" -max_total_time="$limit" -max_len=4096 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" "$corpus" \

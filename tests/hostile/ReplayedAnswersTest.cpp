@@ -29,10 +29,11 @@ QByteArray Read(const QString& path) {
 
 } // namespace
 
-// A broken answer's allocation that the library cannot have fails there as in the release build
-// (where no machine holds it) instead of ending the sanitized program.
+// A broken answer's allocation (2^64 columns, or millions) fails inside the library as in the
+// release build where the machine does not hold it, instead of ending the sanitized program; as
+// in the fuzz target, above 1 GiB none is given.
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
 }
 
 class ReplayedAnswersTest : public QObject {
@@ -116,6 +117,9 @@ private slots:
         QTest::addColumn<QString>("failure");
         // 2^64 columns: Connector/C asks for 0x7fffffff98 bytes, gets none and refuses the answer.
         QTest::newRow("column-count-2-64") << QStringLiteral("Ответ сервера повреждён");
+        // Some 67 and 50 million columns: 8 and 6 GB asked for.
+        QTest::newRow("charset-check-column-count") << QStringLiteral("Ответ сервера повреждён");
+        QTest::newRow("registration-column-count") << QStringLiteral("Ответ сервера повреждён");
         // A greeting that is an error numbered 65535 (a progress report) once crashed the library.
         QTest::newRow("greeting-progress-report")
             << QStringLiteral("Lost connection to server at 'handshake");
@@ -133,8 +137,10 @@ private slots:
     // A crashing input added to the folder is replayed only once it is named in the table above.
     void everyCrashingInputNamed() {
         QCOMPARE(QDir(Inputs("regressions")).entryList(QDir::Files),
-                 (QStringList{QStringLiteral("column-count-2-64"),
-                              QStringLiteral("greeting-progress-report")}));
+                 (QStringList{QStringLiteral("charset-check-column-count"),
+                              QStringLiteral("column-count-2-64"),
+                              QStringLiteral("greeting-progress-report"),
+                              QStringLiteral("registration-column-count")}));
     }
 
 private:
