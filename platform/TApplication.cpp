@@ -10,9 +10,9 @@
 
 namespace {
 
-// The bridge answers within its D-Bus time-out (a tenth of a second): a key it holds longer was
-// kept by a listener (a screen reader's command) and is not the program's.
-constexpr int HeldForMs = 2000;
+// The bridge answers within its D-Bus time-out (a tenth of a second, late under load): a key it
+// holds much longer was kept by a listener (a screen reader's command) and is not the program's.
+constexpr int HeldForMs = 5000;
 
 // Where a key goes: a key from the window system reaches the window first (where the bridge
 // takes it), which hands it on as Qt's window does: to the keyboard grabber, the open popup or
@@ -55,25 +55,23 @@ bool IsClick(QEvent::Type type) {
            type == QEvent::MouseButtonDblClick;
 }
 
-// Set while the program delivers a key of its own making, which is never the bridge's copy.
-int ownDeliveries = 0;
-
 } // namespace
 
 TApplication::~TApplication() = default;
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (!IsKey(type) && !(IsClick(type) && event->spontaneous()))
-        return QApplication::notify(receiver, event);
-    if (event->spontaneous() && receiver->isWindowType())
+    if (event->spontaneous() && receiver->isWindowType() && (IsKey(type) || IsClick(type)))
         return Arrive(receiver, event);
+    if (!IsKey(type))
+        return QApplication::notify(receiver, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (event == dispatching_ && receiver->isWidgetType())
         reached_ = true;
-    if (!event->spontaneous() && receiver->isWindowType() && ownDeliveries == 0)
+    if (!event->spontaneous() && receiver->isWindowType() &&
+        std::find(own_.begin(), own_.end(), event) == own_.end())
         return HandedOn(receiver, key);
-    if (IsKey(type) && event->spontaneous() && qobject_cast<TRzPasswordEdit*>(receiver))
+    if (event->spontaneous() && qobject_cast<TRzPasswordEdit*>(receiver))
         return DeliverOwn(receiver, key);
     return QApplication::notify(receiver, event);
 }
@@ -106,10 +104,16 @@ bool TApplication::Arrive(QObject* window, QEvent* event) {
 
 bool TApplication::DeliverOwn(QObject* receiver, QKeyEvent* key) {
     const std::unique_ptr<QKeyEvent> own = Copy(*key);
-    ++ownDeliveries;
-    const bool handled = QApplication::notify(receiver, own.get());
-    --ownDeliveries;
+    const bool handled = Send(receiver, own.get());
     key->setAccepted(own->isAccepted());
+    return handled;
+}
+
+// A key of the program's own making, which is never taken for the bridge's copy.
+bool TApplication::Send(QObject* receiver, QKeyEvent* key) {
+    own_.push_back(key);
+    const bool handled = QApplication::notify(receiver, key);
+    own_.erase(std::find(own_.begin(), own_.end(), key));
     return handled;
 }
 
@@ -124,11 +128,8 @@ void TApplication::DeliverHeld() {
         next->delivered = true;
         const QPointer<QObject> window = next->window;
         const std::unique_ptr<QKeyEvent> key = Copy(*next->key);
-        if (window) {
-            ++ownDeliveries;
-            QApplication::notify(window, key.get());
-            --ownDeliveries;
-        }
+        if (window)
+            Send(window, key.get());
     }
 }
 

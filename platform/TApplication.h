@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 
@@ -39,11 +40,13 @@ private:
 
     bool Arrive(QObject* window, QEvent* event);
     bool DeliverOwn(QObject* receiver, QKeyEvent* key);
+    bool Send(QObject* receiver, QKeyEvent* key);
     void DeliverHeld();
     bool HandedOn(QObject* window, QKeyEvent* key);
     void Expire();
 
     std::deque<Held> held_;
+    std::vector<const QEvent*> own_;      // the program's own keys being delivered
     const QEvent* dispatching_ = nullptr; // the key from the window system being dispatched
     bool reached_ = false;                // and whether it reached a widget
 };
