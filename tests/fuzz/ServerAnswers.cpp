@@ -7,6 +7,8 @@
 #include "tests/support/PeerSockets.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace ServerAnswers {
@@ -148,9 +150,15 @@ Outcome StreamPeer::Replay(const QByteArray& bytes, const Parameters& parameters
     }
     Outcome outcome = Converse(Port(), parameters);
     std::unique_lock lock(mutex);
-    // The connection is closed by now; the peer only has its end to read.
-    if (!servedOne.wait_for(lock, std::chrono::seconds(10), [&] { return served >= wanted; }))
-        outcome.steps.append(QStringLiteral("peer: ") + Failed + QStringLiteral("no client"));
+    // The connection is closed by now; the peer only has its end to read. A client that never
+    // came or left its connection open is a fault of its own: told, and the run ends there.
+    if (!servedOne.wait_for(lock, std::chrono::seconds(5), [&] { return served >= wanted; })) {
+        std::fprintf(stderr, "StreamPeer: connection %llu not served (%llu taken): %s\n",
+                     static_cast<unsigned long long>(wanted),
+                     static_cast<unsigned long long>(taken),
+                     qPrintable(outcome.steps.join(QStringLiteral(" / "))));
+        std::abort();
+    }
     return outcome;
 }
 
@@ -159,6 +167,7 @@ void StreamPeer::Serve(int client) {
     {
         const std::lock_guard lock(mutex);
         bytes = stream;
+        ++taken;
     }
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 n = SendSome(client, bytes.constData() + done, bytes.size() - done);
@@ -169,6 +178,8 @@ void StreamPeer::Serve(int client) {
     // Closing at once would reset the connection under what the client has yet to read.
     ShutDownSending(client);
     DrainClient(client);
+    // The client has closed: nothing of the stream can be lost any more.
+    ResetOnClose(client);
     received.clear();
     const std::lock_guard lock(mutex);
     ++served;

@@ -54,6 +54,7 @@ private:
     std::mutex mutex;
     std::condition_variable servedOne;
     QByteArray stream;
+    quint64 taken = 0; // connections accepted
     quint64 served = 0;
 };
 
