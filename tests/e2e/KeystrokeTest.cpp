@@ -121,14 +121,18 @@ private slots:
     void autoTypedPasswordUnheard_data() {
         QTest::addColumn<bool>("screenReader");
         QTest::addColumn<bool>("click");
-        QTest::newRow("Tab, screen reader") << true << false;
-        QTest::newRow("Tab, other assistive technology") << false << false;
-        QTest::newRow("click, screen reader") << true << true;
+        QTest::addColumn<int>("delayMs"); // between two keys
+        QTest::newRow("Tab, screen reader") << true << false << 12;
+        QTest::newRow("Tab, other assistive technology") << false << false << 12;
+        QTest::newRow("click, screen reader") << true << true << 12;
+        // Where the keys once came out of order and the login was refused.
+        QTest::newRow("Tab at 40 ms, screen reader") << true << false << 40;
     }
     void autoTypedPasswordUnheard() {
         using namespace MainWindow;
         QFETCH(bool, screenReader);
         QFETCH(bool, click);
+        QFETCH(int, delayMs);
         AtSpiListener at;
         ProgramDriver program;
         const std::optional<ShownWindow> main = StartListened(at, program, screenReader);
@@ -142,7 +146,7 @@ private slots:
         const QString user = server.User();
         const QString password = server.Password();
         program.AutoType(*main, user, click ? std::optional<QRect>(PasswordBox) : std::nullopt,
-                         password);
+                         password, delayMs);
         QList<QJsonObject> nodes;
         QTRY_COMPARE_WITH_TIMEOUT(
             (nodes = at.Dump(), FindNode(nodes, "text", "Логин").value("text").toString()), user,
