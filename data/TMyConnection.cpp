@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 void MyResultDeleter::operator()(st_mysql_res* result) const {
     mysql_free_result(result);
@@ -76,6 +78,17 @@ bool MethodNotLoaded(const char* message) {
     // connection's number replaces but leaves standing.
     const QByteArray text(message);
     return text.startsWith("Plugin ") && text.contains(" could not be loaded: ");
+}
+
+// A request and the next result's reading, in frames of their own: Connector/C 3.3 drops the
+// column packets of a result whose count it cannot allocate (a broken answer's) unfreed, and the
+// sanitizers' list of the library's own leaks (scripts/lsan.supp) names these two.
+[[gnu::noinline]] int SendQuery(MYSQL* h, const QByteArray& statement) {
+    return mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()));
+}
+
+[[gnu::noinline]] int NextResult(MYSQL* h) {
+    return mysql_next_result(h);
 }
 
 } // namespace
@@ -259,10 +272,21 @@ void TMyConnection::SetConnected(bool value) {
             DropParsecVerifier();
             // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left as they
             // were.
+            // Connector/C 3.3 looks at the server's version for a progress report (error 65535)
+            // also in the greeting, before the greeting has given one: a greeting of that error
+            // made it read a null pointer. An empty version (no MariaDB's) stands in. The library
+            // frees it when the attempt fails before taking the greeting's, and drops it unfreed
+            // when it takes that (and then the thread id).
+            constexpr unsigned long NoThread = std::numeric_limits<unsigned long>::max();
+            char* const standIn = strdup("");
+            h->server_version = standIn;
+            h->thread_id = NoThread;
             job->connected =
                 mysql_real_connect(h, job->host.constData(), job->user.constData(),
                                    job->password.constData(), nullptr, job->port, nullptr,
                                    CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) != nullptr;
+            if (h->thread_id != NoThread)
+                free(standIn);
             job->refusal = TakeLoginRefusal();
             if (job->connected) {
                 job->refusal = CheckServerProof(h, job->password);
@@ -413,7 +437,7 @@ MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const
 MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
                                    bool& reported) {
     // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size())))
+    if (SendQuery(h, statement))
         RaiseError();
     MyResult first;
     for (;;) {
@@ -436,7 +460,7 @@ MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, con
         }
         d->rowsAffected = static_cast<std::int64_t>(mysql_affected_rows(h));
         d->warnings = mysql_warning_count(h);
-        const int next = mysql_next_result(h);
+        const int next = NextResult(h);
         if (next == -1)
             break;
         if (next != 0)
@@ -456,7 +480,7 @@ void TMyConnection::Impl::FollowCharset(TMyConnection& self, bool reported,
     const QByteArray now = mysql_character_set_name(h);
     if (!reported && MayChangeCharset(statement)) {
         static constexpr char ask[] = "SELECT @@character_set_client";
-        if (mysql_real_query(h, ask, sizeof ask - 1))
+        if (SendQuery(h, QByteArray::fromRawData(ask, sizeof ask - 1)))
             self.RaiseError();
         MyResult result(mysql_store_result(h));
         if (!result)

@@ -1,9 +1,10 @@
 // The real program under Xvfb with a keystroke listener on its accessibility bus, as a screen
 // reader registers one (every key, any modifiers, answered at once): it hears the keys typed into
 // the ordinary boxes and none of the MySQL password's, which still reaches the password box (the
-// program connects with it). Once with a screen reader running, once with only another assistive
-// technology (IsEnabled). The program always connects to port 3306, so the test starts a private
-// server there; it skips when the port is taken (outside a network of its own).
+// program connects with it), also when a password manager types user, Tab and password faster
+// than the bridge hears back from the listener. With a screen reader running, and with only
+// another assistive technology (IsEnabled). The program always connects to port 3306, so the test
+// starts a private server there; it skips when the port is taken (outside a network of its own).
 
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
@@ -30,6 +31,20 @@ bool IsRelease(const QJsonObject& key, int keysym) {
     return key.value("key").toString() == "release" && key.value("keysym").toInt() == keysym;
 }
 
+// The listener, and the program on its bus with the server's and the schema's boxes filled in
+// (heard); nothing when either did not start.
+std::optional<ShownWindow> StartListened(AtSpiListener& at, ProgramDriver& program,
+                                         bool screenReader) {
+    if (!at.Start("Orvalin_registrator", screenReader, true))
+        return std::nullopt;
+    std::optional<ShownWindow> main = program.Start();
+    if (main) {
+        program.Retype(*main, MainWindow::ServerBox, "127.0.0.1");
+        program.Retype(*main, MainWindow::DbBox, "e2ekeys");
+    }
+    return main;
+}
+
 } // namespace
 
 class KeystrokeTest : public QObject {
@@ -49,15 +64,11 @@ private slots:
         using namespace MainWindow;
         QFETCH(bool, screenReader);
         AtSpiListener at;
-        QVERIFY2(at.Start("Orvalin_registrator", screenReader, true),
-                 "the AT-SPI listener did not start");
         ProgramDriver program;
-        const std::optional<ShownWindow> main = program.Start();
-        QVERIFY2(main, "the main window did not appear");
+        const std::optional<ShownWindow> main = StartListened(at, program, screenReader);
+        QVERIFY2(main, "the AT-SPI listener or the main window did not start");
 
         // The ordinary boxes are heard; F2, which no box uses, marks where they end.
-        program.Retype(*main, ServerBox, "127.0.0.1");
-        program.Retype(*main, DbBox, "e2ekeys");
         program.Retype(*main, UserBox, server.User());
         program.Keys({"F2"});
         QVERIFY2(at.WaitForKey([](const QJsonObject& key) { return IsRelease(key, XK_F2); }),
@@ -101,6 +112,59 @@ private slots:
         QVERIFY(!at.Transcript().contains(password.toUtf8()));
         qInfo("%d key events heard, %d after the password box was clicked", int(keys.size()),
               int(keys.size() - before));
+    }
+
+    // The user, Tab (or a click on the password box) and the password typed as a password
+    // manager's auto-type types them, faster than Qt's bridge hears back from the listener:
+    // nothing of the password is heard, each key lands in its own box, in order, and the
+    // program connects with what was typed.
+    void autoTypedPasswordUnheard_data() {
+        QTest::addColumn<bool>("screenReader");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<int>("delayMs"); // between two keys
+        QTest::newRow("Tab, screen reader") << true << false << 12;
+        QTest::newRow("Tab, other assistive technology") << false << false << 12;
+        QTest::newRow("click, screen reader") << true << true << 12;
+        // Where the keys once came out of order and the login was refused.
+        QTest::newRow("Tab at 40 ms, screen reader") << true << false << 40;
+    }
+    void autoTypedPasswordUnheard() {
+        using namespace MainWindow;
+        QFETCH(bool, screenReader);
+        QFETCH(bool, click);
+        QFETCH(int, delayMs);
+        AtSpiListener at;
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = StartListened(at, program, screenReader);
+        QVERIFY2(main, "the AT-SPI listener or the main window did not start");
+        program.Click(*main, UserBox);
+        program.Keys({"ctrl+a", "BackSpace", "F2"});
+        QVERIFY2(at.WaitForKey([](const QJsonObject& key) { return IsRelease(key, XK_F2); }),
+                 "the listener heard no key of an ordinary box");
+        const qsizetype before = at.Keys().size();
+
+        const QString user = server.User();
+        const QString password = server.Password();
+        program.AutoType(*main, user, click ? std::optional<QRect>(PasswordBox) : std::nullopt,
+                         password, delayMs);
+        QList<QJsonObject> nodes;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (nodes = at.Dump(), FindNode(nodes, "text", "Логин").value("text").toString()), user,
+            30000);
+        program.Click(*main, ConnectButton);
+        program.AnswerBox(Title, main->id);
+        QCOMPARE(server.Sessions(), 1);
+
+        // The user's keys, some perhaps missing (the bridge gives up on a slow listener), and
+        // nothing after them.
+        const QString heard = PressedCharacters(at.Keys(), before);
+        qsizetype matched = 0;
+        for (const QChar c : user)
+            if (matched < heard.size() && heard[matched] == c)
+                ++matched;
+        QVERIFY2(matched == heard.size(), qPrintable(heard));
+        QVERIFY(!at.Transcript().contains(password.toUtf8()));
+        qInfo("%d characters heard of the user's %d", int(heard.size()), int(user.size()));
     }
 };
 

@@ -215,6 +215,25 @@ void ProgramDriver::Keys(const QStringList& keys) const {
     QTest::qWait(150);
 }
 
+void ProgramDriver::AutoType(const ShownWindow& window, const QString& first,
+                             const std::optional<QRect>& clickBetween, const QString& second,
+                             int delayMs) const {
+    // xdotool's "type" takes every argument after it: the first text goes as keys, by name.
+    const QString delay = QString::number(delayMs);
+    QStringList args{"key", "--delay", delay};
+    for (const QChar c : first)
+        args += c == QLatin1Char('_') ? QStringLiteral("underscore") : QString(c);
+    if (clickBetween) {
+        const QPoint at = window.area.topLeft() + clickBetween->center();
+        args += {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"};
+    } else {
+        args += "Tab";
+    }
+    args += {"type", "--delay", delay, second};
+    QCOMPARE(Xdo(args).code, 0);
+    QTest::qWait(100);
+}
+
 void ProgramDriver::Retype(const ShownWindow& window, const QRect& control,
                            const QString& text) const {
     Click(window, control);

@@ -112,6 +112,12 @@ public:
     bool OpenList(const ShownWindow& window, const QRect& control) const;
     void Type(const QString& text) const;
     void Keys(const QStringList& keys) const;
+    // Types `first`, then Tab, or a click at `clickBetween` in `window`, then `second`, as a
+    // password manager's auto-type does: one key every `delayMs`, and nothing waits in between.
+    // `first` holds letters, digits and "_" only.
+    void AutoType(const ShownWindow& window, const QString& first,
+                  const std::optional<QRect>& clickBetween, const QString& second,
+                  int delayMs = 12) const;
     // Empties the box at `control` and types `text` into it.
     void Retype(const ShownWindow& window, const QRect& control, const QString& text) const;
     // Selects the whole text of the focused box and returns it as copied to the clipboard.

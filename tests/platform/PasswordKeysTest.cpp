@@ -9,7 +9,12 @@
 #include "platform/TRzPasswordEdit.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
+
+#include <deque>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,49 @@ protected:
             ++heard;
         return false;
     }
+};
+
+// Stands in for Qt's accessibility bridge as it handles keys: every spontaneous key press and
+// release is told to the listeners (heard) and held, and handed to the window it came to, as an
+// event of the program's, only once the listeners answer; a key a listener keeps is dropped.
+class HoldingBridge : public QObject {
+public:
+    HoldingBridge() { qApp->installEventFilter(this); }
+    QString heard; // the text of each key press heard; "\t" for Tab
+    // Answers the listeners' verdict on the oldest key held.
+    void Answer(bool kept = false) {
+        if (held.empty())
+            return;
+        auto [window, key] = std::move(held.front());
+        held.pop_front();
+        if (!kept && window)
+            QCoreApplication::postEvent(window, key.release());
+    }
+    void AnswerAll() {
+        while (!held.empty())
+            Answer();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress)
+            heard += key->key() == Qt::Key_Tab ? QStringLiteral("\t") : key->text();
+        // The bridge's copy: all but the device.
+        held.emplace_back(target,
+                          std::make_unique<QKeyEvent>(
+                              key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                              key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                              key->isAutoRepeat(), static_cast<quint16>(key->count())));
+        return true;
+    }
+
+private:
+    std::deque<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> held;
 };
 
 // Three letters and a digit, one taken back, the caret moved.
@@ -69,6 +117,71 @@ private slots:
             QCOMPARE(listener.heard, 0);
         else
             QVERIFY(listener.heard >= 12);
+    }
+
+    // A password manager types the user, Tab and the password faster than the bridge answers, or
+    // the operator clicks the password box right after the user's last key: every key lands in
+    // the box it was typed into, in order, and the bridge hears none of the password's.
+    void fastTyping_data() {
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<int>("answerEvery"); // keys typed between two answers; 0: none
+        QTest::newRow("Tab, no answer until the end") << false << 0;
+        QTest::newRow("Tab, an answer every third key") << false << 3;
+        QTest::newRow("Tab, each key answered at once") << false << 1;
+        QTest::newRow("click, no answer until the end") << true << 0;
+        QTest::newRow("click, an answer every other key") << true << 2;
+    }
+    void fastTyping() {
+        QFETCH(bool, click);
+        QFETCH(int, answerEvery);
+        QWidget window;
+        auto* user = new TRzEdit(&window);
+        auto* password = new TRzPasswordEdit(&window);
+        password->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        user->setFocus();
+        HoldingBridge bridge;
+        QWindow* handle = window.windowHandle();
+        int typed = 0;
+        const auto type = [&](const QString& text) {
+            for (const QChar c : text) {
+                QTest::keyClick(handle, c.toLatin1());
+                if (answerEvery && ++typed % answerEvery == 0) {
+                    bridge.Answer();
+                    QCoreApplication::processEvents();
+                }
+            }
+        };
+        type(QStringLiteral("op"));
+        if (click)
+            QTest::mouseClick(handle, Qt::LeftButton, {}, password->geometry().center());
+        else
+            QTest::keyClick(handle, Qt::Key_Tab);
+        type(QStringLiteral("s3cr"));
+        QTest::keyClick(handle, Qt::Key_Backspace);
+        type(QStringLiteral("Ret"));
+        bridge.AnswerAll();
+        QCOMPARE(user->text(), QStringLiteral("op"));
+        QCOMPARE(password->text(), QStringLiteral("s3cRet"));
+        QCOMPARE(bridge.heard, click ? QStringLiteral("op") : QStringLiteral("op\t"));
+    }
+
+    // A key a listener keeps (a screen reader's command) does not reach the box when nothing
+    // follows it before the answer; the next one does.
+    void keptKey() {
+        QWidget window;
+        auto* user = new TRzEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        user->setFocus();
+        HoldingBridge bridge;
+        QTest::keyClick(window.windowHandle(), 'k');
+        bridge.Answer(true); // the press
+        bridge.AnswerAll();
+        QTest::keyClick(window.windowHandle(), 'z');
+        bridge.AnswerAll();
+        QCOMPARE(user->text(), QStringLiteral("z"));
     }
 };
 

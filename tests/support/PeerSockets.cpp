@@ -60,6 +60,15 @@ void CloseSocket(int fd) {
     close(fd);
 }
 
+void ShutDownSending(int fd) {
+    shutdown(fd, SHUT_WR);
+}
+
+void ResetOnClose(int fd) {
+    const linger now{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 bool OpenStopChannel(int ends[2]) {
     return pipe(ends) == 0;
 }

@@ -20,6 +20,11 @@ int ConnectLoopback(unsigned port);                     // to 127.0.0.1:`port`; 
 qint64 SendSome(int fd, const char* data, qint64 size); // never raises SIGPIPE
 qint64 ReceiveSome(int fd, char* buffer, qint64 size);  // 0 once the peer has closed
 void CloseSocket(int fd);
+// Ends what `fd` sends (the peer reads the end of the stream) and keeps it open for reading.
+void ShutDownSending(int fd);
+// Makes closing `fd` reset the connection: it leaves no TIME_WAIT behind, which many short
+// connections to one listener would otherwise pile up until a new one meets an old one's.
+void ResetOnClose(int fd);
 
 // A channel that wakes a peer's thread to stop: ends[0] reads, ends[1] writes.
 bool OpenStopChannel(int ends[2]);

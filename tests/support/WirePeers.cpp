@@ -281,6 +281,11 @@ WireRelay::~WireRelay() {
     Stop();
 }
 
+QByteArray WireRelay::Answered() {
+    Received();
+    return answered;
+}
+
 void WireRelay::Serve(int client) {
     const int server = ConnectLoopback(upstreamPort);
     QByteArray greeting;
@@ -292,6 +297,7 @@ void WireRelay::Serve(int client) {
     const qsizetype at = CapabilityOffset(greeting.mid(4));
     if (stripTls && at >= 0 && 4 + at < greeting.size())
         greeting[4 + at + 1] = char(quint8(greeting[4 + at + 1]) & ~(ClientSsl >> 8));
+    answered = greeting;
     if (WriteAll(client, greeting)) {
         char buffer[16384];
         for (unsigned ready;
@@ -301,8 +307,7 @@ void WireRelay::Serve(int client) {
             const qint64 n = ReceiveSome(from, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            if (fromClient)
-                received.append(buffer, n);
+            (fromClient ? received : answered).append(buffer, n);
             if (!WriteAll(fromClient ? server : client, QByteArray(buffer, n)))
                 break;
         }

@@ -75,11 +75,15 @@ public:
     WireRelay(unsigned upstreamPort, bool stripTls, const char* address = "127.0.0.1");
     ~WireRelay() override;
 
+    // Everything the client was sent, once the client has closed the connection.
+    QByteArray Answered();
+
 private:
     void Serve(int client) override;
 
     unsigned upstreamPort;
     bool stripTls;
+    QByteArray answered;
 };
 
 // A MySQL server of its own that lets any client in and answers every query with the packets

@@ -70,6 +70,15 @@ void CloseSocket(int fd) {
     closesocket(S(fd));
 }
 
+void ShutDownSending(int fd) {
+    shutdown(S(fd), SD_SEND);
+}
+
+void ResetOnClose(int fd) {
+    const linger now{1, 0};
+    setsockopt(S(fd), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
+}
+
 // Windows cannot poll a pipe: the channel is a connected pair of loopback sockets.
 bool OpenStopChannel(int ends[2]) {
     unsigned port = 0;
