@@ -12,6 +12,7 @@
 #include "tests/support/PrivateServers.h"
 #include "tests/support/TestSystem.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

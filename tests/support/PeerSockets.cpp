@@ -1,5 +1,7 @@
 #include "tests/support/PeerSockets.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,7 +34,14 @@ int ListenOn(const char* address, unsigned& port) {
 }
 
 int AcceptOne(int listener) {
-    return accept(listener, nullptr, nullptr);
+    // A connection reset while it waited in the queue, or a signal, fails one accept but not the
+    // listener: a peer that serves many would otherwise stop serving and leave every later client
+    // to time out.
+    for (;;) {
+        const int client = accept(listener, nullptr, nullptr);
+        if (client >= 0 || (errno != EINTR && errno != ECONNABORTED && errno != EPROTO))
+            return client;
+    }
 }
 
 int ConnectLoopback(unsigned port) {

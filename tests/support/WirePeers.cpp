@@ -2,6 +2,8 @@
 
 #include "tests/support/PeerSockets.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr unsigned ClientSsl = 0x0800; // CLIENT_SSL in the greeting's lower capability bytes
@@ -92,8 +94,11 @@ void WirePeer::Run() {
         if (!(WaitReadable({listener, stopPipe[0]}) & 1))
             return;
         const int client = AcceptOne(listener);
-        if (client < 0)
+        if (client < 0) {
+            // Told: every later client of a peer that serves many would wait for its time-out.
+            std::fprintf(stderr, "WirePeer: accept failed; the peer stops serving\n");
             return;
+        }
         Serve(client);
         CloseSocket(client);
     } while (serveMany);
