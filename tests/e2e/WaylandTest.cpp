@@ -264,6 +264,7 @@ private slots:
                                                   : ": the program was still running 2 s after "
                                                     "its window closed")));
             }
+            qInfo("%s: ended %lld ms after the close", qPrintable(context), sinceClose.elapsed());
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
         }
