@@ -120,10 +120,27 @@ class WaylandTest : public QObject {
                 }(),
                 qPrintable(context + ": the window did not take the request"), 10000);
             QVERIFY2(program.state() == QProcess::Running, qPrintable(context + ": it ended"));
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                AsItWas(window), qPrintable(context + ": the window did not keep its size"), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(AsItWas(window),
+                                      qPrintable(context + ": the window did not keep its size (" +
+                                                 Described(Now(window)) + ", " + Described(window) +
+                                                 " before)"),
+                                      10000);
             QVERIFY2(program.state() == QProcess::Running, qPrintable(context + ": it ended"));
         }
+    }
+
+    // What weston sees of a window, for a failure's message.
+    static QString Described(const std::optional<Weston::Window>& window) {
+        if (!window)
+            return "gone";
+        const QRect& f = window->frame;
+        return QString("%1x%2 at %3,%4%5%6%7")
+            .arg(f.width())
+            .arg(f.height())
+            .arg(f.x())
+            .arg(f.y())
+            .arg(window->maximized ? " maximised" : "", window->fullscreen ? " full screen" : "",
+                 window->resizing ? " resizing" : "");
     }
 
 private slots:
