@@ -1,4 +1,5 @@
 #include "platform/DesktopFont.h"
+#include "platform/ExitDeadline.h"
 #include "platform/FailureHandler.h"
 #include "platform/FixedWindows.h"
 #include "platform/FreeMemory.h"
@@ -28,8 +29,16 @@ int main(int, char** argv) {
     InstallQtTranslations();
     InstallFontSubstitutes();
 
-    TForm1 form;
-    form.show();
-    QApplication::exec();
+    {
+        TForm1 form;
+        form.show();
+        QApplication::exec();
+    }
+    // The windows are gone and the server's connection is closed. Qt 6.4's Wayland plugin may
+    // now wait forever on its way out: the main thread can prepare a read of the connection for
+    // the event thread just before it stops that thread, which then ends without the read, and
+    // the frame callbacks' thread waits in wl_display_read_events for it while the main thread
+    // waits for that thread. Ending takes a few milliseconds, so a second is plenty.
+    EndProcessWithin(std::chrono::seconds(1), 0);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "AtSpiListener.h"
 
+#include "ProgramDriver.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 
@@ -7,31 +9,16 @@ namespace {
 
 const QString Script = ORVALIN_SOURCE_DIR "/tests/e2e/atspi-listener.py";
 
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 } // namespace
 
 AtSpiListener::~AtSpiListener() {
-    Stop(listener);
-    Stop(bus);
+    EndProcess(listener);
 }
 
 bool AtSpiListener::Start(const QString& application, bool screenReader, bool keystrokes) {
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
+    if (!bus.Start())
         return false;
-    const QByteArray address = bus.readLine().trimmed();
-    if (address.isEmpty())
-        return false;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     qunsetenv("NO_AT_BRIDGE");
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
 

@@ -5,6 +5,8 @@
 // (atspi-listener.py): every event any program sends, and on request the accessible tree of the
 // program. Programs started after Start() find the bus through DBUS_SESSION_BUS_ADDRESS.
 
+#include "SessionBus.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -51,7 +53,9 @@ private:
     bool ReadUntil(const std::function<bool(const QJsonObject&)>& stop);
     std::optional<bool> Request(const QJsonObject& request);
 
-    QProcess bus, listener;
+    // Declared first, so that it ends after the listener on it.
+    SessionBus bus;
+    QProcess listener;
     QByteArray transcript, pending;
     QList<QJsonObject> events, keys, nodes;
 };

@@ -67,14 +67,18 @@ RunResult Run(const QString& program, const QStringList& args) {
             QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
 }
 
-ProgramDriver::~ProgramDriver() {
-    if (program.state() == QProcess::NotRunning)
+void EndProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
         return;
-    program.terminate();
-    if (!program.waitForFinished(5000)) {
-        program.kill();
-        program.waitForFinished();
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
     }
+}
+
+ProgramDriver::~ProgramDriver() {
+    EndProcess(program);
 }
 
 void ProgramDriver::UseHome(const QString& home) {

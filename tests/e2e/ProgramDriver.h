@@ -20,6 +20,9 @@ struct RunResult {
 // Runs a helper program to its end.
 RunResult Run(const QString& program, const QStringList& args);
 
+// Asks a started process to end (SIGTERM) and kills it when it has not within 5 s.
+void EndProcess(QProcess& process);
+
 // The program under test, plain or sanitized, as the test's ctest entry names it
 // (ORVALIN_PROGRAM).
 QString ProgramPath();

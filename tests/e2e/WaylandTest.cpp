@@ -9,8 +9,10 @@
 
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "SessionBus.h"
 #include "Weston.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -41,6 +43,15 @@ class WaylandTest : public QObject {
 
     Server3306 server;
     Weston weston;
+
+    QProcessEnvironment ProgramEnvironment() {
+        QProcessEnvironment env = weston.ClientEnvironment();
+        // Under the sanitizers: Qt's Wayland plugin leaves its keyboard state and protocol objects
+        // to the end of the process, some in a plugin already unloaded then, so no suppression
+        // can name them. Every other whole-program test checks the program's own leaks.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        return env;
+    }
 
     // The window with the same title as `window` and another size: a message box.
     std::optional<Weston::Window> OtherThan(const Weston::Window& window) {
@@ -109,10 +120,27 @@ class WaylandTest : public QObject {
                 }(),
                 qPrintable(context + ": the window did not take the request"), 10000);
             QVERIFY2(program.state() == QProcess::Running, qPrintable(context + ": it ended"));
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                AsItWas(window), qPrintable(context + ": the window did not keep its size"), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(AsItWas(window),
+                                      qPrintable(context + ": the window did not keep its size (" +
+                                                 Described(Now(window)) + ", " + Described(window) +
+                                                 " before)"),
+                                      10000);
             QVERIFY2(program.state() == QProcess::Running, qPrintable(context + ": it ended"));
         }
+    }
+
+    // What weston sees of a window, for a failure's message.
+    static QString Described(const std::optional<Weston::Window>& window) {
+        if (!window)
+            return "gone";
+        const QRect& f = window->frame;
+        return QString("%1x%2 at %3,%4%5%6%7")
+            .arg(f.width())
+            .arg(f.height())
+            .arg(f.x())
+            .arg(f.y())
+            .arg(window->maximized ? " maximised" : "", window->fullscreen ? " full screen" : "",
+                 window->resizing ? " resizing" : "");
     }
 
 private slots:
@@ -124,12 +152,7 @@ private slots:
 
     void everyRequestOfTheShell() {
         QProcess program;
-        QProcessEnvironment env = weston.ClientEnvironment();
-        // Under the sanitizers: Qt's Wayland plugin leaves its keyboard state and protocol objects
-        // to the end of the process, some in a plugin already unloaded then, so no suppression
-        // can name them. Every other whole-program test checks the program's own leaks.
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(ProgramPath());
         QVERIFY(program.waitForStarted());
@@ -198,10 +221,70 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((main = weston.WaitForWindow(MainTitle)) && main->activated,
                                  10000);
         weston.Click(CloseButton(main->frame));
+        QVERIFY2(weston.WaitForNoWindow(MainTitle, 10000), "the main window did not close");
         QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(10000),
-                 "the main window did not close");
+                 "the program did not end after its last window closed");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The compositor closes the main window while the pointer moves over it: the program ends
+    // within 2 s, with or without a session bus. Qt 6.4's Wayland plugin, on its way out, now and
+    // then waited forever for its event threads (in two starts of three without a session bus
+    // on a loaded machine), so each row starts the program a few times.
+    void endsWhenTheCompositorClosesIt_data() {
+        QTest::addColumn<bool>("sessionBus");
+        QTest::newRow("without a session bus") << false;
+        QTest::newRow("with a session bus") << true;
+    }
+
+    void endsWhenTheCompositorClosesIt() {
+        QFETCH(bool, sessionBus);
+        SessionBus bus;
+        QProcessEnvironment env = ProgramEnvironment();
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (sessionBus) {
+            QVERIFY2(bus.Start(), "no session bus");
+            env.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+        }
+        for (int start = 1; start <= 4; ++start) {
+            const QString context = QString("start %1").arg(start);
+            QProcess program;
+            program.setProcessEnvironment(env);
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(ProgramPath());
+            QVERIFY(program.waitForStarted());
+            const std::optional<Weston::Window> main = weston.WaitForWindow(MainTitle);
+            QVERIFY2(main, qPrintable(context + ": the main window did not appear"));
+            const QPoint face = main->frame.topLeft() + ClientOrigin + QPoint(8, 250);
+            for (int step = 0; step < 10; ++step) {
+                weston.Move(face + QPoint(20 * step, 0));
+                QTest::qWait(20);
+            }
+            weston.Close(*main);
+            QElapsedTimer sinceClose;
+            sinceClose.start();
+            for (int step = 0;
+                 program.state() != QProcess::NotRunning && sinceClose.elapsed() < 2000; ++step) {
+                weston.Move(face + QPoint(step % 2 ? 0 : 40, 0));
+                program.waitForFinished(10);
+            }
+            if (program.state() != QProcess::NotRunning) {
+                const QList<Weston::Window> windows = weston.Windows();
+                const bool shown =
+                    std::any_of(windows.begin(), windows.end(), [](const Weston::Window& window) {
+                        return window.title == MainTitle;
+                    });
+                program.kill();
+                program.waitForFinished();
+                QFAIL(qPrintable(context + (shown ? ": the main window did not close"
+                                                  : ": the program was still running 2 s after "
+                                                    "its window closed")));
+            }
+            qInfo("%s: ended %lld ms after the close", qPrintable(context), sinceClose.elapsed());
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+        }
     }
 };
 

@@ -136,15 +136,23 @@ void Weston::Click(QPoint at) {
     Drag(at, at, LeftButton, {});
 }
 
+void Weston::Move(QPoint to) {
+    Command(QString("move %1 %2").arg(to.x()).arg(to.y()));
+}
+
+void Weston::Close(const Window& window) {
+    Command(QString("close %1").arg(window.id));
+}
+
 void Weston::Drag(QPoint from, QPoint to, int button, const QList<int>& held) {
     for (int code : held)
         Command(QString("key %1 1").arg(code));
-    Command(QString("move %1 %2").arg(from.x()).arg(from.y()));
+    Move(from);
     QTest::qWait(50);
     Command(QString("button %1 1").arg(button));
     for (int step = 1; step <= 4 && from != to; ++step) {
         const QPoint at = from + (to - from) * step / 4;
-        Command(QString("move %1 %2").arg(at.x()).arg(at.y()));
+        Move(at);
         QTest::qWait(30);
     }
     Command(QString("button %1 0").arg(button));

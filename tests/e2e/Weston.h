@@ -45,6 +45,10 @@ public:
     // Types text of digits, Latin lower-case letters, '.', '-' and '_' (a US keymap).
     void Type(const QString& text);
     void Click(QPoint at);
+    // The pointer to a place on the output, at once.
+    void Move(QPoint to);
+    // The compositor's own close request to the window (as a task bar's close button sends it).
+    void Close(const Window& window);
     // Drags the pointer from one place to another with a button held and the keys `held` down.
     void Drag(QPoint from, QPoint to, int button, const QList<int>& held);
 

@@ -12,6 +12,8 @@
  *                    left, top, width and height, maximised, fullscreen, activated, resizing,
  *                    then how many of its commits so far were maximised, full screen, resizing,
  *                    and a number of its own
+ *   close ID         asks the window whose number is ID to close, as a compositor's own close
+ *                    (a task bar's, a decoration it draws) does
  * The states are those the client has acked and committed; the counts keep a state that a client
  * takes and leaves again between two "windows" commands.
  * Every command is answered with a line "done", after the compositor has dispatched it. */
@@ -163,6 +165,20 @@ windows(struct drive *d)
 }
 
 static void
+close_window(struct drive *d, int id)
+{
+	struct weston_view *view;
+	wl_list_for_each(view, &d->compositor->view_list, link) {
+		struct weston_desktop_surface *desktop =
+			weston_surface_get_desktop_surface(view->surface);
+		if (desktop && record_of(view->surface)->id == id) {
+			weston_desktop_surface_close(desktop);
+			return;
+		}
+	}
+}
+
+static void
 run(struct drive *d, char *command)
 {
 	double x, y;
@@ -173,6 +189,8 @@ run(struct drive *d, char *command)
 		button(d, code, pressed);
 	else if (sscanf(command, "move %lf %lf", &x, &y) == 2)
 		pointer_to(d, x, y);
+	else if (sscanf(command, "close %d", &code) == 1)
+		close_window(d, code);
 	else if (strcmp(command, "windows") == 0)
 		windows(d);
 	printf("done\n");
