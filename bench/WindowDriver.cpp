@@ -70,8 +70,8 @@ std::unique_ptr<TForm1> NewMainWindow(const BenchSetup& setup) {
 
 namespace {
 
-// Watches the first paint of a directory grid's viewport; the work after it runs from a zero
-// timer, that is once the paint has finished.
+// Watches the first paint of a directory grid's viewport; the work after it runs from a timer
+// once the paint has finished and the listing, which the grid shows as it streams, is all in.
 class FirstGridPaint : public QObject {
 public:
     explicit FirstGridPaint(std::function<void(TForm5&)> painted) : painted(std::move(painted)) {}
@@ -85,11 +85,18 @@ public:
         if (!form || grid->viewport() != viewport)
             return false;
         done = true;
-        QTimer::singleShot(0, form, [this, form] { painted(*form); });
+        QTimer::singleShot(0, form, [this, form] { WhenRead(form); });
         return false;
     }
 
 private:
+    void WhenRead(TForm5* form) {
+        if (LiveWait::Busy())
+            QTimer::singleShot(5, form, [this, form] { WhenRead(form); });
+        else
+            painted(*form);
+    }
+
     std::function<void(TForm5&)> painted;
     bool done = false;
 };

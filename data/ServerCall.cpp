@@ -8,14 +8,6 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// Short enough to pass unnoticed on the user-interface thread: most answers come within it, and
-// then the windows need no events of their own.
-constexpr std::chrono::milliseconds QuickAnswer{20};
-
-} // namespace
-
 ServerCall::ServerCall(std::function<void()> cut) : cut_(std::move(cut)) {}
 
 bool ServerCall::IsFinished() const {
@@ -50,16 +42,17 @@ void ServerCalls::SetWaiter(ServerCall::Waiter waiter) {
 }
 
 ServerCalls::Ending ServerCalls::Request(const std::function<void()>& call,
-                                         std::function<void()> cut) {
-    return Run(call, std::move(cut), false);
+                                         std::function<void()> cut,
+                                         std::chrono::milliseconds quick) {
+    return Run(call, std::move(cut), false, quick);
 }
 
 ServerCalls::Ending ServerCalls::Connect(std::function<void()> attempt) {
-    return Run(std::move(attempt), {}, true);
+    return Run(std::move(attempt), {}, true, QuickAnswer);
 }
 
 ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<void()> cut,
-                                     bool leaveBehind) {
+                                     bool leaveBehind, std::chrono::milliseconds quick) {
     // Input is held off while a call waits, so only a program fault, or a caller that is no
     // operator's hand, gets here during one.
     if (busy_)
@@ -99,7 +92,7 @@ ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<v
     }
 
     Ending ending;
-    if (shared->end_.wait_for(QuickAnswer) != std::future_status::ready) {
+    if (shared->end_.wait_for(quick) != std::future_status::ready) {
         try {
             waiter_(*shared);
         } catch (...) {
