@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,13 +31,38 @@ bool ErrorBoxPending() {
     return answerer && answerer->ErrorsPending();
 }
 
-BoxAnswerer::BoxAnswerer() {
+// The real box, as the operator meets it: drawn, then answered by a key once the screen has
+// not changed for 10 ms since it showed (the time the bench takes to answer is in the figure).
+BoxAnswerer::BoxAnswerer(ScreenWatch& screen) {
     answerer = this;
-    SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, unsigned flags) {
+    SetMessageBoxHandler([this, &screen](QWidget* owner, const QString& text,
+                                         const QString& caption, unsigned flags) {
         ++shown;
         if (flags & Mb::IconError)
             errors << text;
-        return Mb::IdOk;
+        QTimer answer;
+        int looks = 0;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            // A box that never gets the keyboard is answered by its button.
+            if (++looks > 500) {
+                answer.stop();
+                box->defaultButton()->click();
+                return;
+            }
+            if (QApplication::activeWindow() != box ||
+                ScreenWatch::Clock::now() - screen.LastDamage() < std::chrono::milliseconds(10))
+                return;
+            answer.stop();
+            screen.PressReturn();
+        });
+        answer.start(2);
+        const MessageBoxHandler self = SetMessageBoxHandler({});
+        const int answered = ShowMessageBox(owner, text, caption, flags);
+        SetMessageBoxHandler(self);
+        return answered;
     });
 }
 
@@ -157,7 +183,8 @@ void WaitQuiet(ScreenWatch& watch, int limitMs) {
 }
 
 OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
-                           const std::function<bool()>& shown, const std::function<void()>& after) {
+                           const std::function<bool()>& shown, const std::function<void()>& after,
+                           const std::function<bool()>& firstShown) {
     watch.MovePointer(target->mapToGlobal(local));
     WaitQuiet(watch);
     OnScreen result;
@@ -175,7 +202,15 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
     // An action whose end draws nothing new ends when it is seen done; within two looks of the
     // last change, that change is its end.
     ScreenClock::time_point done{};
+    // The look before the one that first saw the first screenful there.
+    ScreenClock::time_point lookBefore = pressed, firstSeen{};
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (firstShown && firstSeen == ScreenClock::time_point{}) {
+            if (firstShown())
+                firstSeen = lookBefore;
+            else
+                lookBefore = ScreenClock::now();
+        }
         const ScreenClock::time_point last = std::max(watch.LastDamage(), pressed);
         if (last != seen) {
             seen = last;
@@ -194,6 +229,10 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
         poll.stop();
         result.ms = Ms((done - last > 2 * look ? done : last) - pressed);
         result.cpuMs = cpuAtSeen - cpuBefore;
+        if (firstSeen != ScreenClock::time_point{}) {
+            const ScreenClock::time_point drawn = watch.FirstDamageSince(firstSeen);
+            result.firstMs = Ms((drawn == ScreenClock::time_point{} ? firstSeen : drawn) - pressed);
+        }
         settled = true;
         if (after)
             after();

@@ -10,7 +10,7 @@
 // finds rows costs the views a layout and a repaint.
 class ArrivalPoll : public QObject {
 public:
-    static constexpr int FirstLookMs = 10;
+    static constexpr int FirstLookMs = 3;
     static constexpr int LatestLookMs = 200;
 
     explicit ArrivalPoll(std::function<void()> look);
