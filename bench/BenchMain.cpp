@@ -149,9 +149,11 @@ OnScreen ClickPlus(Bench& bench, TForm1& form, const std::function<void(TForm5&)
             whileOpen(*directory);
             directory->close();
         },
-        [] {
+        []() -> QWidget* {
             TForm5* directory = OpenDirectory();
-            return directory && directory->DBGridEh1->DataSource()->rowCount() > 0;
+            return directory && directory->DBGridEh1->DataSource()->rowCount() > 0
+                       ? directory->DBGridEh1->viewport()
+                       : nullptr;
         });
 }
 
@@ -236,8 +238,9 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
                 const auto filled = [&] {
                     return !form->RzButton2->isEnabled() && form->RzComboBox1->count() > 0;
                 };
-                return ClickUntilSettled(bench.screen, form->RzButton2, Middle(form->RzButton2),
-                                         filled, {}, filled);
+                return ClickUntilSettled(
+                    bench.screen, form->RzButton2, Middle(form->RzButton2), filled, {},
+                    [&]() -> QWidget* { return filled() ? form->RzComboBox1 : nullptr; });
             },
         .floor =
             [&] {
@@ -258,7 +261,8 @@ void MeasurePicker(Bench& bench, TForm1& form, BareClient& client) {
             [&] {
                 const auto open = [&] { return combo->view()->isVisible() && combo->count() > 0; };
                 return ClickUntilSettled(
-                    bench.screen, combo, Middle(combo), open, [&] { combo->hidePopup(); }, open);
+                    bench.screen, combo, Middle(combo), open, [&] { combo->hidePopup(); },
+                    [&]() -> QWidget* { return open() ? combo->view()->viewport() : nullptr; });
             },
         .floor = [&] { client.ReadAll(bench.PickerSql()); },
         .expected = QStringLiteral("select 1"),

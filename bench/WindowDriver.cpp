@@ -162,6 +162,20 @@ namespace {
 
 using ScreenClock = ScreenWatch::Clock;
 
+// Tells of every paint event, before the widget paints.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void(QObject*)> painting) : painting(std::move(painting)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painting(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> painting;
+};
+
 double Ms(ScreenClock::duration span) {
     return std::chrono::duration<double, std::milli>(span).count();
 }
@@ -184,7 +198,7 @@ void WaitQuiet(ScreenWatch& watch, int limitMs) {
 
 OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
                            const std::function<bool()>& shown, const std::function<void()>& after,
-                           const std::function<bool()>& firstShown) {
+                           const std::function<QWidget*()>& firstShown) {
     watch.MovePointer(target->mapToGlobal(local));
     WaitQuiet(watch);
     OnScreen result;
@@ -202,15 +216,17 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
     // An action whose end draws nothing new ends when it is seen done; within two looks of the
     // last change, that change is its end.
     ScreenClock::time_point done{};
-    // The look before the one that first saw the first screenful there.
-    ScreenClock::time_point lookBefore = pressed, firstSeen{};
+    // The first paint of the widget that shows the first rows, once it holds some.
+    ScreenClock::time_point firstSeen{};
+    FirstPaint firstPaint([&](QObject* painted) {
+        if (firstSeen != ScreenClock::time_point{} || !firstShown)
+            return;
+        if (QWidget* rows = firstShown(); rows && painted == rows)
+            firstSeen = ScreenClock::now();
+    });
+    if (firstShown)
+        qApp->installEventFilter(&firstPaint);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (firstShown && firstSeen == ScreenClock::time_point{}) {
-            if (firstShown())
-                firstSeen = lookBefore;
-            else
-                lookBefore = ScreenClock::now();
-        }
         const ScreenClock::time_point last = std::max(watch.LastDamage(), pressed);
         if (last != seen) {
             seen = last;
@@ -245,6 +261,7 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
     });
     poll.start();
     loop.exec();
+    qApp->removeEventFilter(&firstPaint);
     if (!settled)
         throw std::runtime_error("the screen never settled after a click");
     Settle();

@@ -67,10 +67,10 @@ struct OnScreen {
 // waits until `shown` holds (or an error box was answered), no wait of the program runs, the wait
 // cursor is gone and the screen has stayed unchanged for SettleMs. `after` then runs (untimed),
 // inside whatever loop the click opened, for example to close a window it opened. `firstShown`,
-// when given, says that the first screenful of the result is there (the first rows of a list
-// that grows while it streams): its time is the first change of the screen from the look before
-// the one that saw it (looks are 5 ms apart).
+// when given, names the widget that shows the result's first rows once it holds some (a list
+// that grows while it streams): the first screenful's time is the first change of the screen
+// from the start of that widget's first paint with rows.
 OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
                            const std::function<bool()>& shown,
                            const std::function<void()>& after = {},
-                           const std::function<bool()>& firstShown = {});
+                           const std::function<QWidget*()>& firstShown = {});
