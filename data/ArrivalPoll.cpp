@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-ArrivalPoll::ArrivalPoll(std::function<void()> look) : look_(std::move(look)) {
+ArrivalPoll::ArrivalPoll(std::function<bool()> look) : look_(std::move(look)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        interval_ = std::min(2 * interval_, LatestLookMs);
+        const bool found = look_();
+        interval_ =
+            std::max(found ? std::min(2 * interval_, LatestLookMs) : interval_, WaitingLookMs);
         timer_.start(interval_);
-        look_();
     });
 }
 

@@ -194,10 +194,10 @@ void TMyQuery::Open() {
     std::atomic<bool> opened{false};
     ArrivalPoll poll([&] {
         if (!opened.load(std::memory_order_acquire))
-            return;
+            return false;
         if (rows)
             Replace(std::move(rows), -1); // the columns, no rows yet
-        ShowArrived();
+        return ShowArrived();
     });
     poll.Start();
     try {
@@ -260,10 +260,10 @@ void TMyQuery::Refresh() {
     Replace(std::move(rows_), current);
 }
 
-void TMyQuery::ShowArrived() {
+bool TMyQuery::ShowArrived() {
     const int whole = rows_->cells.Count();
     if (whole <= rows_->shown)
-        return;
+        return false;
     const int first = rows_->shown;
     emit RowsAboutToArrive(first, whole - 1);
     rows_->shown = whole;
@@ -273,6 +273,7 @@ void TMyQuery::ShowArrived() {
         eof_ = false;
         emit CurrentChanged(current_);
     }
+    return true;
 }
 
 void TMyQuery::Replace(std::unique_ptr<Rows> rows, int current) {

@@ -106,7 +106,7 @@ private:
     // the expected columns are known and rows may follow.
     void Load(Rows& rows, const QByteArray& request, const std::function<void()>& opened);
     void Replace(std::unique_ptr<Rows> rows, int current); // every row told anew
-    void ShowArrived();                                    // tells of the rows whole so far
+    bool ShowArrived(); // tells of the rows whole so far; whether there were new ones
 
     std::unique_ptr<Rows> rows_;
     mutable std::unique_ptr<Statement> statement_;

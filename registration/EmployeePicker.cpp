@@ -155,7 +155,7 @@ void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
     ArrivalPoll poll([&] {
         const int text = live.column.load(std::memory_order_acquire);
         if (text < 0)
-            return;
+            return false;
         if (!shownLive) {
             shownLive = true;
             combo->ShowItemsLive([&live, &columns, text](int row, qsizetype maxBytes) {
@@ -167,10 +167,12 @@ void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
             });
         }
         const int whole = live.whole.load(std::memory_order_acquire);
+        const bool found = whole > combo->count();
         combo->GrowItems(whole);
         // Opened once it fills its height, which it takes from its entries as it opens.
         if (whole >= combo->maxVisibleItems() && !combo->view()->isVisible())
             combo->ShowListNow();
+        return found;
     });
     const auto fill = [&columns, &room, &live](char** cells, const unsigned long* lengths,
                                                int count) {
