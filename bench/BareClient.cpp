@@ -130,8 +130,12 @@ BareClient::Walk BareClient::ReadAll(const QByteArray& sql) {
                 std::from_chars(row[c], row[c] + lengths[c], value);
                 walk.checksum += value;
             } else {
-                // Touched, not decoded: decoding is measured on its own (DecodeMs).
-                walk.checksum += static_cast<unsigned char>(row[c][lengths[c] - 1]);
+                // Every byte read, as a client that uses the text must, but not decoded:
+                // decoding is measured on its own (DecodeMs).
+                std::uint32_t sum = 0;
+                for (unsigned long i = 0; i < lengths[c]; ++i)
+                    sum += static_cast<unsigned char>(row[c][i]);
+                walk.checksum += sum;
             }
         }
         ++walk.rows;

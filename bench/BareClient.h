@@ -33,7 +33,7 @@ public:
         std::int64_t checksum = 0;
     };
     // The floor: mysql_real_query + mysql_use_result, every row streamed, integers parsed, every
-    // text touched but not decoded.
+    // byte of every text read (summed) but not decoded.
     Walk ReadAll(const QByteArray& sql);
     // Decoding every text of a stored result from CP1251 into QString, and only that, timed
     // `runs` times over the same rows (milliseconds each).

@@ -69,7 +69,7 @@ struct Bench {
     // Runs the action its reps times, the first run counted on the server, each run followed
     // by one run of its floor.
     void Measure(const Action& a) {
-        std::vector<double> spent, floors, ratios, cpu, floorCpu;
+        std::vector<double> spent, floors, ratios, cpu, floorCpu, first;
         StatementCounter::Count count;
         QStringList notes;
         for (int i = 0; i < (a.reps ? a.reps : setup.reps); ++i) {
@@ -80,6 +80,8 @@ struct Bench {
             const OnScreen run = a.click();
             spent.push_back(run.ms);
             cpu.push_back(run.cpuMs);
+            if (run.firstMs >= 0)
+                first.push_back(run.firstMs);
             if (i == 0)
                 count = counter.Stop();
             for (const QString& error : boxes.TakeErrors())
@@ -116,7 +118,8 @@ struct Bench {
         report.Time(a.name, Summarize(spent), a.floor ? Summarize(floors).median : -1,
                     a.expected.isNull() ? -1 : static_cast<int>(count.questions),
                     a.expected.isNull() ? QString() : count.breakdown, notes.join("; "),
-                    {Summarize(cpu).median, a.floor ? Summarize(floorCpu).median : -1});
+                    {Summarize(cpu).median, a.floor ? Summarize(floorCpu).median : -1},
+                    first.empty() ? -1 : Summarize(first).median);
     }
 
     // Decoding a listing's texts, which the floor leaves out: measured alone, in memory.
@@ -145,6 +148,12 @@ OnScreen ClickPlus(Bench& bench, TForm1& form, const std::function<void(TForm5&)
             TForm5* directory = OpenDirectory();
             whileOpen(*directory);
             directory->close();
+        },
+        []() -> QWidget* {
+            TForm5* directory = OpenDirectory();
+            return directory && directory->DBGridEh1->DataSource()->rowCount() > 0
+                       ? directory->DBGridEh1->viewport()
+                       : nullptr;
         });
 }
 
@@ -226,10 +235,12 @@ std::unique_ptr<TForm1> MeasureConnect(Bench& bench) {
             },
         .click =
             [&] {
+                const auto filled = [&] {
+                    return !form->RzButton2->isEnabled() && form->RzComboBox1->count() > 0;
+                };
                 return ClickUntilSettled(
-                    bench.screen, form->RzButton2, Middle(form->RzButton2), [&] {
-                        return !form->RzButton2->isEnabled() && form->RzComboBox1->count() > 0;
-                    });
+                    bench.screen, form->RzButton2, Middle(form->RzButton2), filled, {},
+                    [&]() -> QWidget* { return filled() ? form->RzComboBox1 : nullptr; });
             },
         .floor =
             [&] {
@@ -248,9 +259,10 @@ void MeasurePicker(Bench& bench, TForm1& form, BareClient& client) {
         .name = QStringLiteral("picker opening (click to drawn list)"),
         .click =
             [&] {
+                const auto open = [&] { return combo->view()->isVisible() && combo->count() > 0; };
                 return ClickUntilSettled(
-                    bench.screen, combo, Middle(combo), [&] { return combo->view()->isVisible(); },
-                    [&] { combo->hidePopup(); });
+                    bench.screen, combo, Middle(combo), open, [&] { combo->hidePopup(); },
+                    [&]() -> QWidget* { return open() ? combo->view()->viewport() : nullptr; });
             },
         .floor = [&] { client.ReadAll(bench.PickerSql()); },
         .expected = QStringLiteral("select 1"),
@@ -440,7 +452,7 @@ int main(int argc, char** argv) {
         if (!screen)
             throw std::runtime_error("no X server with XTest and DAMAGE on $DISPLAY");
         StatementCounter counter(admin);
-        BoxAnswerer boxes;
+        BoxAnswerer boxes(*screen);
         Bench bench{setup, admin, counter, boxes, *screen, Report(setup.Label())};
 
         if (!setup.readsOnly)

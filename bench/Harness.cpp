@@ -29,7 +29,7 @@ Stats Summarize(std::vector<double> samples) {
 }
 
 void Report::Time(const QString& action, const Stats& spent, double floorMs, int statements,
-                  const QString& breakdown, const QString& note, CpuSpent cpu) {
+                  const QString& breakdown, const QString& note, CpuSpent cpu, double firstMs) {
     const QString floor = floorMs < 0 ? QStringLiteral("-") : QString::number(floorMs, 'f', 3);
     const QString ratio =
         floorMs <= 0 ? QStringLiteral("-") : QString::number(spent.median / floorMs, 'f', 2);
@@ -49,7 +49,8 @@ void Report::Time(const QString& action, const Stats& spent, double floorMs, int
                              .arg(spent.max, 0, 'f', 3)
                              .arg(floor, ratio, count, breakdown.isEmpty() ? "-" : breakdown,
                                   note.isEmpty() ? "-" : note,
-                                  number(cpu.action) + '\t' + number(cpu.floor) + '\t' + cpuRatio);
+                                  number(cpu.action) + '\t' + number(cpu.floor) + '\t' + cpuRatio +
+                                      '\t' + number(firstMs));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }

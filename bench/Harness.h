@@ -34,14 +34,16 @@ struct CpuSpent {
 // Result lines on standard output, tab-separated, read by scripts/bench:
 //   time  N FORM  action  runs  median_ms  min_ms  max_ms  floor_ms  ratio  statements  breakdown
 //   note
-//         cpu_ms  floor_cpu_ms  cpu_ratio
+//         cpu_ms  floor_cpu_ms  cpu_ratio  first_screenful_ms
 //   mem   N FORM  key  value
 class Report {
 public:
     explicit Report(QString label) : label(std::move(label)) {}
     // floor < 0: the action has no floor. statements < 0: not counted.
+    // firstMs < 0: the action has no first screenful apart from its end.
     void Time(const QString& action, const Stats& spent, double floorMs, int statements,
-              const QString& breakdown, const QString& note = {}, CpuSpent cpu = {});
+              const QString& breakdown, const QString& note = {}, CpuSpent cpu = {},
+              double firstMs = -1);
     void Memory(const QString& key, double value);
 
 private:

@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 
 #include <poll.h>
+
+#include <algorithm>
 #include <time.h>
 
 // One connection per thread: Xlib is then used without its locks.
@@ -53,8 +56,13 @@ void ScreenWatch::Watch() {
         while (XPending(d)) {
             XEvent event;
             XNextEvent(d, &event);
-            if (event.type == x_->damageEvent + XDamageNotify)
-                lastDamage_ = Clock::now().time_since_epoch().count();
+            if (event.type == x_->damageEvent + XDamageNotify) {
+                const Clock::time_point now = Clock::now();
+                lastDamage_ = now.time_since_epoch().count();
+                const std::lock_guard hold(damagesLock_);
+                if (damages_.empty() || damages_.back() != now)
+                    damages_.push_back(now);
+            }
         }
         timespec cpu{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
@@ -68,12 +76,29 @@ void ScreenWatch::MovePointer(QPoint global) {
 }
 
 ScreenWatch::Clock::time_point ScreenWatch::Click() {
+    {
+        const std::lock_guard hold(damagesLock_);
+        damages_.clear();
+    }
     const Clock::time_point sent = Clock::now();
     XTestFakeButtonEvent(x_->input, 1, True, CurrentTime);
     XFlush(x_->input);
     XTestFakeButtonEvent(x_->input, 1, False, CurrentTime);
     XFlush(x_->input);
     return sent;
+}
+
+void ScreenWatch::PressReturn() {
+    const KeyCode code = XKeysymToKeycode(x_->input, XK_Return);
+    XTestFakeKeyEvent(x_->input, code, True, CurrentTime);
+    XTestFakeKeyEvent(x_->input, code, False, CurrentTime);
+    XFlush(x_->input);
+}
+
+ScreenWatch::Clock::time_point ScreenWatch::FirstDamageSince(Clock::time_point since) const {
+    const std::lock_guard hold(damagesLock_);
+    const auto at = std::lower_bound(damages_.begin(), damages_.end(), since);
+    return at == damages_.end() ? Clock::time_point{} : *at;
 }
 
 ScreenWatch::Clock::time_point ScreenWatch::LastDamage() const {

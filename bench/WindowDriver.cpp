@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,13 +31,38 @@ bool ErrorBoxPending() {
     return answerer && answerer->ErrorsPending();
 }
 
-BoxAnswerer::BoxAnswerer() {
+// The real box, as the operator meets it: drawn, then answered by a key once the screen has
+// not changed for 10 ms since it showed (the time the bench takes to answer is in the figure).
+BoxAnswerer::BoxAnswerer(ScreenWatch& screen) {
     answerer = this;
-    SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, unsigned flags) {
+    SetMessageBoxHandler([this, &screen](QWidget* owner, const QString& text,
+                                         const QString& caption, unsigned flags) {
         ++shown;
         if (flags & Mb::IconError)
             errors << text;
-        return Mb::IdOk;
+        QTimer answer;
+        int looks = 0;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            // A box that never gets the keyboard is answered by its button.
+            if (++looks > 500) {
+                answer.stop();
+                box->defaultButton()->click();
+                return;
+            }
+            if (QApplication::activeWindow() != box ||
+                ScreenWatch::Clock::now() - screen.LastDamage() < std::chrono::milliseconds(10))
+                return;
+            answer.stop();
+            screen.PressReturn();
+        });
+        answer.start(2);
+        const MessageBoxHandler self = SetMessageBoxHandler({});
+        const int answered = ShowMessageBox(owner, text, caption, flags);
+        SetMessageBoxHandler(self);
+        return answered;
     });
 }
 
@@ -69,8 +95,8 @@ std::unique_ptr<TForm1> NewMainWindow(const BenchSetup& setup) {
 
 namespace {
 
-// Watches the first paint of a directory grid's viewport; the work after it runs from a zero
-// timer, that is once the paint has finished.
+// Watches the first paint of a directory grid's viewport; the work after it runs from a timer
+// once the paint has finished and the listing, which the grid shows as it streams, is all in.
 class FirstGridPaint : public QObject {
 public:
     explicit FirstGridPaint(std::function<void(TForm5&)> painted) : painted(std::move(painted)) {}
@@ -84,11 +110,18 @@ public:
         if (!form || grid->viewport() != viewport)
             return false;
         done = true;
-        QTimer::singleShot(0, form, [this, form] { painted(*form); });
+        QTimer::singleShot(0, form, [this, form] { WhenRead(form); });
         return false;
     }
 
 private:
+    void WhenRead(TForm5* form) {
+        if (LiveWait::Busy())
+            QTimer::singleShot(5, form, [this, form] { WhenRead(form); });
+        else
+            painted(*form);
+    }
+
     std::function<void(TForm5&)> painted;
     bool done = false;
 };
@@ -128,6 +161,20 @@ namespace {
 
 using ScreenClock = ScreenWatch::Clock;
 
+// Tells of every paint event, before the widget paints.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void(QObject*)> painting) : painting(std::move(painting)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painting(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> painting;
+};
+
 double Ms(ScreenClock::duration span) {
     return std::chrono::duration<double, std::milli>(span).count();
 }
@@ -149,7 +196,8 @@ void WaitQuiet(ScreenWatch& watch, int limitMs) {
 }
 
 OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
-                           const std::function<bool()>& shown, const std::function<void()>& after) {
+                           const std::function<bool()>& shown, const std::function<void()>& after,
+                           const std::function<QWidget*()>& firstShown) {
     watch.MovePointer(target->mapToGlobal(local));
     WaitQuiet(watch);
     OnScreen result;
@@ -167,6 +215,16 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
     // An action whose end draws nothing new ends when it is seen done; within two looks of the
     // last change, that change is its end.
     ScreenClock::time_point done{};
+    // The first paint of the widget that shows the first rows, once it holds some.
+    ScreenClock::time_point firstSeen{};
+    FirstPaint firstPaint([&](QObject* painted) {
+        if (firstSeen != ScreenClock::time_point{} || !firstShown)
+            return;
+        if (QWidget* rows = firstShown(); rows && painted == rows)
+            firstSeen = ScreenClock::now();
+    });
+    if (firstShown)
+        qApp->installEventFilter(&firstPaint);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const ScreenClock::time_point last = std::max(watch.LastDamage(), pressed);
         if (last != seen) {
@@ -186,6 +244,10 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
         poll.stop();
         result.ms = Ms((done - last > 2 * look ? done : last) - pressed);
         result.cpuMs = cpuAtSeen - cpuBefore;
+        if (firstSeen != ScreenClock::time_point{}) {
+            const ScreenClock::time_point drawn = watch.FirstDamageSince(firstSeen);
+            result.firstMs = Ms((drawn == ScreenClock::time_point{} ? firstSeen : drawn) - pressed);
+        }
         settled = true;
         if (after)
             after();
@@ -198,6 +260,7 @@ OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
     });
     poll.start();
     loop.exec();
+    qApp->removeEventFilter(&firstPaint);
     if (!settled)
         throw std::runtime_error("the screen never settled after a click");
     Settle();

@@ -11,10 +11,14 @@ class TForm1;
 class TForm5;
 struct BenchSetup;
 
-// Answers every message box OK and keeps the error boxes, so a failed action shows in the report.
+class ScreenWatch;
+
+// Lets every message box be drawn for real and answers it with Return (its default button, OK)
+// through the X server once the screen has shown it; keeps the error boxes, so a failed action
+// shows in the report.
 class BoxAnswerer {
 public:
-    BoxAnswerer();
+    explicit BoxAnswerer(ScreenWatch& screen);
     ~BoxAnswerer();
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
@@ -54,14 +58,19 @@ void WaitQuiet(ScreenWatch& watch, int limitMs = 10'000);
 
 // What one click on the screen cost.
 struct OnScreen {
-    double ms = 0;    // from the press to the last change of the screen
-    double cpuMs = 0; // the process's CPU over the same span and the settle interval after it
+    double ms = 0;       // from the press to the last change of the screen
+    double cpuMs = 0;    // the process's CPU over the same span and the settle interval after it
+    double firstMs = -1; // from the press to the first change with `firstShown` holding; -1: none
 };
 
 // Moves the pointer to `local` in `target` and waits for a quiet screen (untimed), clicks, and
 // waits until `shown` holds (or an error box was answered), no wait of the program runs, the wait
 // cursor is gone and the screen has stayed unchanged for SettleMs. `after` then runs (untimed),
-// inside whatever loop the click opened, for example to close a window it opened.
+// inside whatever loop the click opened, for example to close a window it opened. `firstShown`,
+// when given, names the widget that shows the result's first rows once it holds some (a list
+// that grows while it streams): the first screenful's time is the first change of the screen
+// from the start of that widget's first paint with rows.
 OnScreen ClickUntilSettled(ScreenWatch& watch, QWidget* target, QPoint local,
                            const std::function<bool()>& shown,
-                           const std::function<void()>& after = {});
+                           const std::function<void()>& after = {},
+                           const std::function<QWidget*()>& firstShown = {});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -17,66 +18,89 @@ std::size_t VarintSize(std::uint64_t value) {
     return size;
 }
 
+// The row index's room: every row of a listing the bytes' limit allows, at 4 bytes a row.
+constexpr std::size_t IndexReserve = std::size_t(2) * 1024 * 1024 * 1024 * sizeof(std::uint32_t);
+constexpr std::size_t BytesReserve = PackedRows::MaxBytes + 1;
+
+// Small stores commit in small steps, large ones in huge pages.
+std::size_t CommitStep(std::size_t size) {
+    const std::size_t step = size < PageBlockSize ? FirstPageBlockSize : PageBlockSize;
+    return (size + step - 1) / step * step;
+}
+
 } // namespace
 
+void PackedRows::Range::Reach(std::size_t reserve, std::size_t size) {
+    if (size <= committed)
+        return;
+    if (!base)
+        base = ReservePages(reserve);
+    const std::size_t to = CommitStep(size);
+    CommitPages(base, committed, to);
+    committed = to;
+}
+
+void PackedRows::Range::Trim(std::size_t size) {
+    const std::size_t to = size ? CommitStep(size) : 0;
+    if (to >= committed)
+        return;
+    DecommitPages(base, to, committed);
+    committed = to;
+}
+
 void PackedRows::Append(char** cells, const unsigned long* lengths, int columns) {
-    columns_ = columns;
+    if (count_ == 0)
+        columns_ = columns;
     std::size_t need = 0;
     for (int i = 0; i < columns; ++i)
         need += cells[i] ? VarintSize(lengths[i] + 1ull) + lengths[i] : 1;
-    if (need > free_) {
-        const std::size_t size = blocks_.empty() && need <= FirstPageBlockSize
-                                     ? FirstPageBlockSize
-                                     : (need + PageBlockSize - 1) / PageBlockSize * PageBlockSize;
-        if (blocks_.size() == blocks_.capacity()) // the new block is never left unowned
-            blocks_.reserve(2 * blocks_.size() + 8);
-        blocks_.push_back({MapPageBlock(size), size});
-        end_ = blocks_.back().bytes;
-        free_ = size;
-    }
-    if (count_ == capacity_)
-        Reindex(std::max<std::size_t>(2 * capacity_, 1024));
-    rows_[count_++] = end_;
+    if (need > MaxBytes - used_ || count_ >= std::size_t(INT32_MAX))
+        throw std::length_error("Слишком длинный список");
+    bytes_.Reach(BytesReserve, used_ + need);
+    index_.Reach(IndexReserve, (count_ + 1) * sizeof(std::uint32_t));
+    char* end = bytes_.base + used_;
+    reinterpret_cast<std::uint32_t*>(index_.base)[count_] = static_cast<std::uint32_t>(used_);
     for (int i = 0; i < columns; ++i) {
         std::uint64_t tag = cells[i] ? lengths[i] + 1ull : 0;
         for (; tag >= 0x80; tag >>= 7)
-            *end_++ = static_cast<char>(tag | 0x80);
-        *end_++ = static_cast<char>(tag);
+            *end++ = static_cast<char>(tag | 0x80);
+        *end++ = static_cast<char>(tag);
         if (cells[i]) {
-            std::memcpy(end_, cells[i], lengths[i]);
-            end_ += lengths[i];
+            std::memcpy(end, cells[i], lengths[i]);
+            end += lengths[i];
         }
     }
-    free_ -= need;
-}
-
-void PackedRows::Reindex(std::size_t capacity) {
-    void* grown = std::realloc(rows_, capacity * sizeof *rows_);
-    if (!grown)
-        throw std::bad_alloc();
-    rows_ = static_cast<const char**>(grown);
-    capacity_ = capacity;
+    used_ += need;
+    whole_.store(static_cast<int>(++count_), std::memory_order_release);
 }
 
 PackedRows::~PackedRows() {
-    std::free(rows_);
-    for (const Block& block : blocks_)
-        UnmapPageBlock(block.bytes, block.size);
+    if (bytes_.base)
+        ReleasePages(bytes_.base, BytesReserve);
+    if (index_.base)
+        ReleasePages(index_.base, IndexReserve);
 }
 
 void PackedRows::Seal() {
-    if (count_ && count_ < capacity_)
-        Reindex(count_);
+    bytes_.Trim(used_);
+    index_.Trim(count_ * sizeof(std::uint32_t));
+}
+
+void PackedRows::Clear() {
+    whole_.store(0, std::memory_order_relaxed);
+    used_ = 0;
+    count_ = 0;
 }
 
 int PackedRows::Count() const {
-    return static_cast<int>(count_);
+    return whole_.load(std::memory_order_acquire);
 }
 
 bool PackedRows::Cell(int row, int column, const char*& data, unsigned long& length) const {
     if (row < 0 || row >= Count() || column < 0 || column >= columns_)
         return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(rows_[row]);
+    const auto* p = reinterpret_cast<const unsigned char*>(
+        bytes_.base + reinterpret_cast<const std::uint32_t*>(index_.base)[row]);
     for (int i = 0;; ++i) {
         std::uint64_t tag = 0;
         for (int shift = 0;; shift += 7) {

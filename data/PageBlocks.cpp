@@ -5,30 +5,42 @@
 #include <cstdint>
 #include <new>
 
-char* MapPageBlock(std::size_t size) {
-    if (size < PageBlockSize) {
-        void* mapped =
-            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        return static_cast<char*>(mapped);
-    }
-    // Aligned to the huge page's size, or the kernel could not back the block with huge pages.
+char* ReservePages(std::size_t size) {
+    // Reserved without access, the range counts against no commit limit until it is used.
     const std::size_t room = size + PageBlockSize;
-    void* mapped = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    // Aligned to the huge page's size, or the kernel could not back the range with huge pages.
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + PageBlockSize - 1) & ~(PageBlockSize - 1);
     if (aligned > start)
         munmap(mapped, aligned - start);
     if (const std::size_t tail = start + room - (aligned + size))
         munmap(reinterpret_cast<void*>(aligned + size), tail);
-    // A hint only: where huge pages are off, the block has ordinary ones.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
 }
 
-void UnmapPageBlock(char* block, std::size_t size) {
-    munmap(block, size);
+void CommitPages(char* range, std::size_t from, std::size_t to) {
+    if (to <= from)
+        return;
+    if (mprotect(range + from, to - from, PROT_READ | PROT_WRITE) != 0)
+        throw std::bad_alloc();
+    // A hint only: where huge pages are off, the range has ordinary ones.
+    if (to > PageBlockSize) {
+        const std::size_t huge = from > PageBlockSize ? from : PageBlockSize;
+        madvise(range + huge, to - huge, MADV_HUGEPAGE);
+    }
+}
+
+void DecommitPages(char* range, std::size_t from, std::size_t to) {
+    if (to <= from)
+        return;
+    madvise(range + from, to - from, MADV_DONTNEED);
+    mprotect(range + from, to - from, PROT_NONE);
+}
+
+void ReleasePages(char* range, std::size_t size) {
+    munmap(range, size);
 }

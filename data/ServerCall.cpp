@@ -10,14 +10,6 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-// Short enough to pass unnoticed on the user-interface thread: most answers come within it, and
-// then the windows need no events of their own.
-constexpr std::chrono::milliseconds QuickAnswer{20};
-
-} // namespace
-
 // The connection's request thread: runs the tasks handed to it, one at a time. The hand-over is a
 // standard mutex, which the thread sanitizer sees (Qt's event queue is locked by futexes it
 // does not): the task's captures are written before it, and read after it.
@@ -95,17 +87,19 @@ void ServerCalls::SetWaiter(ServerCall::Waiter waiter) {
 }
 
 ServerCalls::Ending ServerCalls::Request(const std::function<void()>& call,
-                                         std::function<void()> cut) {
-    return Run(call, std::move(cut), false, std::chrono::milliseconds::zero());
+                                         std::function<void()> cut,
+                                         std::chrono::milliseconds quick) {
+    return Run(call, std::move(cut), false, quick, std::chrono::milliseconds::zero());
 }
 
 ServerCalls::Ending ServerCalls::Connect(std::function<void()> attempt,
                                          std::chrono::milliseconds bound) {
-    return Run(std::move(attempt), {}, true, bound);
+    return Run(std::move(attempt), {}, true, QuickAnswer, bound);
 }
 
 ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<void()> cut,
-                                     bool leaveBehind, std::chrono::milliseconds bound) {
+                                     bool leaveBehind, std::chrono::milliseconds quick,
+                                     std::chrono::milliseconds bound) {
     // Input is held off while a call waits, so only a program fault, or a caller that is no
     // operator's hand, gets here during one.
     if (busy_)
@@ -152,7 +146,7 @@ ServerCalls::Ending ServerCalls::Run(std::function<void()> call, std::function<v
     });
     if (bound > std::chrono::milliseconds::zero())
         expiry.start(bound);
-    if (shared->end_.wait_for(QuickAnswer) != std::future_status::ready) {
+    if (shared->end_.wait_for(quick) != std::future_status::ready) {
         try {
             waiter_(*shared);
         } catch (...) {

@@ -61,9 +61,16 @@ public:
         void RaiseWaiterFailure() const;  // rethrows it, when there is one
     };
 
+    // How long a call is awaited before the waiter runs: most answers come within QuickAnswer,
+    // and then the windows need no events of their own; a listing shown as it streams looks
+    // only briefly, so that its first rows are not held back.
+    static constexpr std::chrono::milliseconds QuickAnswer{20};
+    static constexpr std::chrono::milliseconds BriefLook{2};
+
     // A request, on the connection's own thread. Abandoning runs `cut` (the socket shut down,
     // which ends a blocked read or write at once) and waits for the request to return.
-    Ending Request(const std::function<void()>& call, std::function<void()> cut);
+    Ending Request(const std::function<void()>& call, std::function<void()> cut,
+                   std::chrono::milliseconds quick = QuickAnswer);
     // A connect attempt, on a thread of its own, which an abandoned wait leaves behind to end by
     // itself: `attempt` must own everything it uses. With a waiter it is abandoned after
     // `bound` too: the library bounds each of its waits, but not the name lookup before them.
@@ -72,7 +79,7 @@ public:
 
 private:
     Ending Run(std::function<void()> call, std::function<void()> cut, bool leaveBehind,
-               std::chrono::milliseconds bound);
+               std::chrono::milliseconds quick, std::chrono::milliseconds bound);
 
     ServerCall::Waiter waiter_;
     std::unique_ptr<RequestThread> requests_;

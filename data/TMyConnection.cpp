@@ -347,6 +347,11 @@ void TMyConnection::SetWaiter(ServerCall::Waiter waiter) {
 }
 
 MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink) {
+    return Exchange(statement, sink, {});
+}
+
+MyResult TMyConnection::Exchange(const QByteArray& statement, const RowSink& sink,
+                                 const ResultSink& opened) {
     MYSQL* h = d->Live();
     d->rowsAffected = -1;
     d->warnings = 0;
@@ -356,8 +361,9 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
     const int socket = d->socket;
     ServerCalls::Ending ending;
     try {
-        ending = d->calls.Request([&] { first = Converse(h, statement, sink); },
-                                  [socket] { SocketOptions::ShutDown(socket); });
+        ending = d->calls.Request([&] { first = Converse(h, statement, sink, opened); },
+                                  [socket] { SocketOptions::ShutDown(socket); },
+                                  opened ? ServerCalls::BriefLook : ServerCalls::QuickAnswer);
     } catch (const EMyError& e) {
         // Past the login a TLS failure is the channel breaking under the request (the server
         // gone): lost like any other, and the statement may have run.
@@ -384,18 +390,29 @@ MyResult TMyConnection::Request(const QByteArray& statement, const RowSink& sink
 }
 
 TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& statement,
-                                                           const ListingSink& row) {
-    int columns = -1;
-    const MyResult result = Request(statement, [&](char** cells, const unsigned long* lengths) {
-        if (columns < 0)
-            columns = static_cast<int>(mysql_field_count(Handle()));
-        row(cells, lengths, columns);
-    });
+                                                           const ListingSink& row,
+                                                           const ColumnsSink& columns) {
+    int count = -1;
+    ResultSink opened;
+    if (columns)
+        opened = [&](st_mysql_res* result) { columns(Columns(result)); };
+    const MyResult result = Exchange(
+        statement,
+        [&](char** cells, const unsigned long* lengths) {
+            if (count < 0)
+                count = static_cast<int>(mysql_field_count(Handle()));
+            row(cells, lengths, count);
+        },
+        opened);
     if (!result)
         RaiseDamaged(QStringLiteral("запрос не вернул набора строк"));
+    return Columns(result.get());
+}
+
+TMyConnection::ResultColumns TMyConnection::Columns(st_mysql_res* result) const {
     ResultColumns out;
-    const unsigned count = mysql_num_fields(result.get());
-    const MYSQL_FIELD* field = mysql_fetch_fields(result.get());
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD* field = mysql_fetch_fields(result);
     for (unsigned i = 0; i < count; ++i) {
         out.names.append(Decode(field[i].name, field[i].name_length));
         if (field[i].flags & PRI_KEY_FLAG)
@@ -407,10 +424,11 @@ TMyConnection::ResultColumns TMyConnection::RequestListing(const QByteArray& sta
 
 // One request's exchange with the server, on the thread the waiter chose. The session's set is
 // followed on every exit, failures included, or the next text would go out in the wrong one.
-MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink) {
+MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                                 const ResultSink& opened) {
     bool reported = false;
     try {
-        MyResult first = RunRequest(h, statement, sink, reported);
+        MyResult first = RunRequest(h, statement, sink, opened, reported);
         d->FollowCharset(*this, reported, statement);
         return first;
     } catch (...) {
@@ -435,7 +453,7 @@ MyResult TMyConnection::Converse(st_mysql* h, const QByteArray& statement, const
 }
 
 MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
-                                   bool& reported) {
+                                   const ResultSink& opened, bool& reported) {
     // Connector/C answers some failures with -1 instead of 1: any non-zero is an error.
     if (SendQuery(h, statement))
         RaiseError();
@@ -450,6 +468,8 @@ MyResult TMyConnection::RunRequest(st_mysql* h, const QByteArray& statement, con
             if (!result)
                 RaiseError();
             if (wanted && sink) {
+                if (opened)
+                    opened(result.get());
                 while (MYSQL_ROW row = mysql_fetch_row(result.get()))
                     sink(row, mysql_fetch_lengths(result.get()));
                 if (mysql_errno(h))

@@ -60,9 +60,14 @@ public:
     // A request for a listing: Request handing each row of its first result set to `row` with
     // the set's column count; returns that set's columns, named in the set the session uses
     // after the request. EMyError when the request gave no result set.
+    // `columns`, when given, is told the set's columns before its first row, on the thread the
+    // rows come on: a listing shown as it streams. The wait then looks for a quick answer only
+    // briefly, so that the calling thread can show the first rows at once.
     using ListingSink =
         std::function<void(char** cells, const unsigned long* lengths, int columns)>;
-    ResultColumns RequestListing(const QByteArray& statement, const ListingSink& row);
+    using ColumnsSink = std::function<void(const ResultColumns& columns)>;
+    ResultColumns RequestListing(const QByteArray& statement, const ListingSink& row,
+                                 const ColumnsSink& columns = {});
 
     // Of the last statement of the last request: the rows it changed (for an update, the rows it
     // matched), -1 when it gave rows or the request failed; and the server's count of the
@@ -101,9 +106,13 @@ signals:
     void Lost();
 
 private:
-    MyResult Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink);
+    using ResultSink = std::function<void(st_mysql_res* result)>; // before the first row
+    MyResult Exchange(const QByteArray& statement, const RowSink& sink, const ResultSink& opened);
+    MyResult Converse(st_mysql* h, const QByteArray& statement, const RowSink& sink,
+                      const ResultSink& opened);
     MyResult RunRequest(st_mysql* h, const QByteArray& statement, const RowSink& sink,
-                        bool& reported);
+                        const ResultSink& opened, bool& reported);
+    ResultColumns Columns(st_mysql_res* result) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -12,6 +12,9 @@ void TMyDataSource::SetDataSet(TMyQuery* query) {
     if (query_) {
         connect(query_, &TMyQuery::DataAboutToChange, this, &TMyDataSource::beginResetModel);
         connect(query_, &TMyQuery::DataChanged, this, &TMyDataSource::endResetModel);
+        connect(query_, &TMyQuery::RowsAboutToArrive, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(query_, &TMyQuery::RowsArrived, this, &TMyDataSource::endInsertRows);
         // A query released before its source: the view must not ask the dead query for rows.
         connect(query_, &QObject::destroyed, this, [this] {
             beginResetModel();

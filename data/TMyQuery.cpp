@@ -1,11 +1,13 @@
 #include "data/TMyQuery.h"
 
+#include "data/ArrivalPoll.h"
 #include "data/EMyError.h"
 #include "data/PackedRows.h"
 #include "data/StatementScanner.h"
 #include "data/TMyConnection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 // Parameter values never reach the server's parser as SQL: the statement text is split at its
@@ -30,19 +32,13 @@ struct TMyQuery::Statement {
     ScannedStatement scanned;
 };
 
-// A listing as the query holds it: the cells with what it takes to read them.
+// A listing as the query holds it: the cells with what it takes to read them. While it streams,
+// the request thread appends to `cells` and the query's thread shows the rows counted whole.
 struct TMyQuery::Rows {
     TextCodec codec;
     TMyConnection::ResultColumns columns;
     PackedRows cells;
-
-    // The same columns without a row.
-    std::unique_ptr<Rows> Columns() const {
-        auto empty = std::make_unique<Rows>();
-        empty->codec = codec;
-        empty->columns = columns;
-        return empty;
-    }
+    int shown = 0; // the rows the query's users have been told of
 
     // The row whose key columns hold these values, else the first row (-1 when empty).
     int Find(const QStringList& keyNames, const std::vector<std::optional<QByteArray>>& key) const {
@@ -115,44 +111,73 @@ QByteArray TMyQuery::Build() {
     return out;
 }
 
-std::unique_ptr<TMyQuery::Rows> TMyQuery::Load(const QByteArray& request) {
-    auto rows = std::make_unique<Rows>();
-    rows->columns = Connection->RequestListing(
-        request, [&](char** cells, const unsigned long* lengths, int columns) {
-            rows->cells.Append(cells, lengths, columns);
-        });
-    rows->cells.Seal();
-    if (!ExpectedColumns.isEmpty() &&
-        (rows->columns.names.size() != ExpectedColumns.size() ||
-         !std::equal(ExpectedColumns.begin(), ExpectedColumns.end(), rows->columns.names.begin(),
-                     [](const QString& a, const QString& b) {
-                         return a.compare(b, Qt::CaseInsensitive) == 0;
-                     })))
-        Connection->RaiseDamaged(QStringLiteral("столбцы «%1» вместо «%2»")
-                                     .arg(rows->columns.names.join(QStringLiteral(", ")),
-                                          ExpectedColumns.join(QStringLiteral(", "))));
-    RequireIntegers(rows->columns.names, rows->columns.integers);
-    // The set after the request: a request that starts by changing it gets its rows in the new one.
-    rows->codec = Connection->Codec();
-    return rows;
+bool TMyQuery::Expected(const QStringList& names) const {
+    return ExpectedColumns.isEmpty() ||
+           (names.size() == ExpectedColumns.size() &&
+            std::equal(ExpectedColumns.begin(), ExpectedColumns.end(), names.begin(),
+                       [](const QString& a, const QString& b) {
+                           return a.compare(b, Qt::CaseInsensitive) == 0;
+                       }));
 }
 
-void TMyQuery::RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const {
+QString TMyQuery::NonIntegerColumn(const QStringList& names,
+                                   const std::vector<bool>& integers) const {
     for (const QString& name : IntegerColumns) {
         const int column = IndexOfName(names, name);
         if (column >= 0 && !integers.at(static_cast<std::size_t>(column)))
-            throw EMyError(EMyError::Unsent,
-                           QStringLiteral("Столбец «%1» таблицы не целого типа: по такому номеру "
-                                          "нельзя однозначно указать сотрудника. Список не "
-                                          "показан, в таблице ничего не изменено")
-                               .arg(name)
-                               .toStdString());
+            return name;
     }
+    return {};
 }
 
-QStringList TMyQuery::Stream(const RowVisitor& visit) {
+void TMyQuery::RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const {
+    if (const QString name = NonIntegerColumn(names, integers); !name.isEmpty())
+        throw EMyError(EMyError::Unsent,
+                       QStringLiteral("Столбец «%1» таблицы не целого типа: по такому номеру "
+                                      "нельзя однозначно указать сотрудника. Список не показан, в "
+                                      "таблице ничего не изменено")
+                           .arg(name)
+                           .toStdString());
+}
+
+void TMyQuery::Load(Rows& rows, const QByteArray& request, const std::function<void()>& opened) {
+    TMyConnection::ColumnsSink header;
+    if (opened)
+        header = [&](const TMyConnection::ResultColumns& columns) {
+            if (!Expected(columns.names) ||
+                !NonIntegerColumn(columns.names, columns.integers).isEmpty())
+                return; // never shown; raised below
+            rows.columns = columns;
+            rows.codec = Connection->Codec();
+            opened();
+        };
+    TMyConnection::ResultColumns columns = Connection->RequestListing(
+        request,
+        [&](char** cells, const unsigned long* lengths, int count) {
+            rows.cells.Append(cells, lengths, count);
+        },
+        header);
+    rows.cells.Seal();
+    if (!Expected(columns.names))
+        Connection->RaiseDamaged(QStringLiteral("столбцы «%1» вместо «%2»")
+                                     .arg(columns.names.join(QStringLiteral(", ")),
+                                          ExpectedColumns.join(QStringLiteral(", "))));
+    RequireIntegers(columns.names, columns.integers);
+    rows.columns = std::move(columns);
+    // The set after the request: a request that starts by changing it gets its rows in the new one.
+    rows.codec = Connection->Codec();
+}
+
+QStringList TMyQuery::Stream(const RowVisitor& visit,
+                             const std::function<void(const QStringList& names)>& opened) {
     const QByteArray request = Build();
-    const TMyConnection::ResultColumns columns = Connection->RequestListing(request, visit);
+    TMyConnection::ColumnsSink header;
+    if (opened)
+        header = [&](const TMyConnection::ResultColumns& columns) {
+            if (NonIntegerColumn(columns.names, columns.integers).isEmpty())
+                opened(columns.names);
+        };
+    const TMyConnection::ResultColumns columns = Connection->RequestListing(request, visit, header);
     RequireIntegers(columns.names, columns.integers);
     return columns.names;
 }
@@ -188,13 +213,40 @@ int TMyQuery::RowsAffected() const {
     return rowsAffected_;
 }
 
+// The rows are shown as they come, from a poll in the loop that waits for them; a
+// listing that fails is never left partly shown. Without a waiting loop they show at the end.
 void TMyQuery::Open() {
     if (rows_)
         return;
     const QByteArray request = Build();
-    auto rows = Load(request);
-    const int first = rows->cells.Count() ? 0 : -1;
-    Replace(std::move(rows), first);
+    auto rows = std::make_unique<Rows>();
+    Rows& incoming = *rows;
+    std::atomic<bool> opened{false};
+    ArrivalPoll poll([&] {
+        if (!opened.load(std::memory_order_acquire))
+            return false;
+        if (rows)
+            Replace(std::move(rows), -1); // the columns, no rows yet
+        return ShowArrived();
+    });
+    poll.Start();
+    try {
+        Load(incoming, request, [&opened] { opened.store(true, std::memory_order_release); });
+    } catch (...) {
+        if (!rows)
+            Replace(nullptr, -1);
+        throw;
+    }
+    poll.Stop();
+    if (rows) {
+        const int first = rows->cells.Count() ? 0 : -1;
+        Replace(std::move(rows), first);
+        return;
+    }
+    ShowArrived();
+    // Columns or a set that changed with the request's end: every row told anew.
+    if (rows_->columns.names != shownNames_ || rows_->codec.CharacterSet() != shownSet_)
+        Replace(std::move(rows_), current_);
 }
 
 void TMyQuery::Close() {
@@ -218,23 +270,56 @@ void TMyQuery::Refresh() {
     if (current_ < 0)
         keyNames.clear();
     const QByteArray request = Build();
-    // Only the key outlives the old rows; should the read fail, the columns stay without rows.
-    Replace(rows_->Columns(), -1);
-    auto rows = Load(request);
-    const int current = rows->Find(keyNames, key);
-    Replace(std::move(rows), current);
+    // Only the key outlives the old rows, whose pages the new ones fill again; should the read
+    // fail, the columns stay without rows.
+    emit DataAboutToChange();
+    rows_->shown = 0;
+    rows_->cells.Clear();
+    current_ = -1;
+    emit DataChanged();
+    emit CurrentChanged(current_);
+    try {
+        Load(*rows_, request, {});
+    } catch (...) {
+        rows_->cells.Clear();
+        rows_->cells.Seal();
+        throw;
+    }
+    const int current = rows_->Find(keyNames, key);
+    Replace(std::move(rows_), current);
+}
+
+bool TMyQuery::ShowArrived() {
+    const int whole = rows_->cells.Count();
+    if (whole <= rows_->shown)
+        return false;
+    const int first = rows_->shown;
+    emit RowsAboutToArrive(first, whole - 1);
+    rows_->shown = whole;
+    emit RowsArrived(first, whole - 1);
+    if (current_ < 0) { // the first entry, as after every opening
+        current_ = 0;
+        emit CurrentChanged(current_);
+    }
+    return true;
 }
 
 void TMyQuery::Replace(std::unique_ptr<Rows> rows, int current) {
     emit DataAboutToChange();
     rows_ = std::move(rows);
+    shownNames_.clear();
+    if (rows_) {
+        rows_->shown = rows_->cells.Count();
+        shownNames_ = rows_->columns.names;
+        shownSet_ = rows_->codec.CharacterSet();
+    }
     current_ = current;
     emit DataChanged();
     emit CurrentChanged(current_);
 }
 
 int TMyQuery::RecordCount() const {
-    return rows_ ? rows_->cells.Count() : 0;
+    return rows_ ? rows_->shown : 0;
 }
 
 int TMyQuery::RecNo() const {
@@ -267,7 +352,7 @@ QString TMyQuery::FieldName(int column) const {
 }
 
 bool TMyQuery::Cell(int row, int column, const char*& data, unsigned long& length) const {
-    return rows_ && rows_->cells.Cell(row, column, data, length);
+    return rows_ && row < rows_->shown && rows_->cells.Cell(row, column, data, length);
 }
 
 QString TMyQuery::Text(int row, int column, qsizetype maxBytes) const {

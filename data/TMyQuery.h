@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/TMyField.h"
+#include "data/TextCodec.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +28,8 @@ private:
     std::int32_t integer_ = 0;
 };
 
-// A statement over a TMyConnection. Opening fetches every row at once.
+// A statement over a TMyConnection. Opening fetches every row; while they stream in over a
+// waiting loop they are shown as they come (RowsArrived), the first row current from the first.
 class TMyQuery : public QObject {
     Q_OBJECT
 public:
@@ -53,12 +55,14 @@ public:
     void Execute();
     // Rows the last Execute changed (an update: matched); -1 before one has succeeded.
     int RowsAffected() const;
-    void Open(); // no-op when already open
+    // No-op when already open. A failure leaves the query closed: rows shown meanwhile go.
+    void Open();
     void Close();
     bool Active() const;
     // Re-runs the statement; keeps the current row by the result's key columns, else the first.
-    // The old rows go before the new ones are read, so two listings are never held at once: a
-    // refresh that fails leaves the query open with its columns and no rows.
+    // The old rows go before the new ones are read into their room, so two listings are never
+    // held at once: a refresh that fails leaves the query open with its columns and no rows.
+    // The new rows are shown once all are in.
     void Refresh();
 
     int RecordCount() const;
@@ -71,8 +75,11 @@ public:
     // `row` as it arrives (`columns` cells in the connection's character set, a NULL cell a null
     // pointer), keeping none; the query's own rows are left as they were. Returns the result's
     // column names. `row` may run on another thread than the caller's.
+    // `opened`, when given, is told the column names before the first row, on the thread the
+    // rows come on: rows to be shown as they come (see TMyConnection::RequestListing).
     using RowVisitor = std::function<void(char** cells, const unsigned long* lengths, int columns)>;
-    QStringList Stream(const RowVisitor& row);
+    QStringList Stream(const RowVisitor& row,
+                       const std::function<void(const QStringList& names)>& opened = {});
 
     // Random access for views, without moving the current row.
     int FieldCount() const;
@@ -84,6 +91,9 @@ signals:
     void DataAboutToChange();     // emitted right before the rows are replaced or dropped
     void DataChanged();           // opened, closed or refreshed: every row may differ
     void CurrentChanged(int row); // the current row moved
+    // Rows first..last came in at the end while the listing streams; none of the others changed.
+    void RowsAboutToArrive(int first, int last);
+    void RowsArrived(int first, int last);
 
 private:
     friend class TMyField;
@@ -93,13 +103,24 @@ private:
     bool Cell(int row, int column, const char*& data, unsigned long& length) const;
     const Statement& Parsed() const;
     QByteArray Build();
-    std::unique_ptr<Rows> Load(const QByteArray& request);
+    bool Expected(const QStringList& names) const;
+    // The first column of IntegerColumns the listing has that is of no integer type (empty when
+    // none); RequireIntegers raises the refusal for it. A listing with one is never shown.
+    QString NonIntegerColumn(const QStringList& names, const std::vector<bool>& integers) const;
     void RequireIntegers(const QStringList& names, const std::vector<bool>& integers) const;
-    void Replace(std::unique_ptr<Rows> rows, int current);
+    // Reads the listing into `rows`; `opened`, when given, is called on the request thread once
+    // the expected columns are known and rows may follow.
+    void Load(Rows& rows, const QByteArray& request, const std::function<void()>& opened);
+    void Replace(std::unique_ptr<Rows> rows, int current); // every row told anew
+    bool ShowArrived(); // tells of the rows whole so far; whether there were new ones
 
     std::unique_ptr<Rows> rows_;
     mutable std::unique_ptr<Statement> statement_;
     mutable std::vector<TMyParam> params_;
+    // What the users were last told in full: the end of a streamed listing that changes it
+    // tells every row anew.
+    QStringList shownNames_;
+    TextCodec::Set shownSet_ = TextCodec::Set::Utf8mb4;
     int current_ = -1;
     int rowsAffected_ = -1;
 };

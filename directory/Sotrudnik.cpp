@@ -60,10 +60,12 @@ QColor RegisteredMark(const QPalette& palette) {
 }
 
 // A fixed-size window: a maximise button would do nothing, so there is none.
-TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName)
+TForm5::TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName,
+               bool showWhileReading)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      connection(connection), schemaName(std::move(schemaName)) {
+      connection(connection), schemaName(std::move(schemaName)),
+      showWhileReading(showWhileReading) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Справочник \"Сотрудники\""));
     setFont(DesktopFont());
@@ -126,7 +128,8 @@ void TForm5::ShowModal() {
     QEventLoop loop;
     connect(this, &TForm5::Closed, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
+    if (!isVisible())
+        show();
     loop.exec(QEventLoop::DialogExec);
 }
 
@@ -144,11 +147,23 @@ void TForm5::FormCreate() {
                                     QStringLiteral("prs_position"), QStringLiteral("prs_login")};
     // The deletion names its row by this number.
     PersonQuery->IntegerColumns = {QStringLiteral("prs_id")};
-    {
-        BusyCursor busy;
-        PersonQuery->Open();
-    }
+    connect(PersonQuery.get(), &TMyQuery::DataChanged, this, [this] {
+        if (!columnsSetUp && PersonQuery->FieldCount() > 0)
+            SetUpColumns();
+    });
+    if (showWhileReading)
+        connect(PersonQuery.get(), &TMyQuery::RowsArrived, this, [this] {
+            if (isVisible())
+                return;
+            setWindowModality(Qt::ApplicationModal);
+            show();
+        });
+    BusyCursor busy;
+    PersonQuery->Open();
+}
 
+void TForm5::SetUpColumns() {
+    columnsSetUp = true;
     DBGridEh1->Columns(IdColumn).SetVisible(false);
     DBGridEh1->Columns(LoginColumn).SetVisible(false);
     DBGridEh1->Columns(NameColumn).SetTitleCaption(QStringLiteral("ФИО"));

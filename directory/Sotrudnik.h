@@ -21,7 +21,10 @@ class TForm5 : public QWidget {
     Q_OBJECT
 public:
     // The window reads the schema name afresh, through schemaName, whenever it builds a statement.
-    TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName);
+    // showWhileReading: the window shows itself, modal, with the listing's first rows, and fills
+    // while the rest comes (ShowModal then only waits for it to close).
+    TForm5(QWidget* owner, TMyConnection* connection, std::function<QString()> schemaName,
+           bool showWhileReading = false);
     ~TForm5() override;
 
     // Shows the window modal to the whole application and returns once it has closed.
@@ -52,6 +55,7 @@ protected:
 
 private:
     void ReleaseListing();
+    void SetUpColumns(); // once the listing's columns are known
     // The schema named when the listing was read, unless the DB box names another now: its
     // prs_ids are rows of that schema only. Otherwise says so (under `caption`) and returns null.
     std::optional<QString> ListedSchema(const QString& caption);
@@ -67,6 +71,8 @@ private:
     std::unique_ptr<TMyQuery> PersonQuery;       // the listing the grid shows
     std::unique_ptr<TMyDataSource> PersonSource; // links it to the grid
     std::unique_ptr<StillPicture> lastRows;      // the rows before a refresh that failed
+    bool showWhileReading;
+    bool columnsSetUp = false;
 };
 
 // The colour that marks an employee with an account: the desktop's highlight colour in the shade

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,6 +52,34 @@ bool IsInput(QEvent::Type type) {
     default:
         return false;
     }
+}
+
+// Scrolling a list or a grid starts nothing and changes no box: the wheel over its rows and the
+// pointer on its scroll bars are let through, so rows that stream in can be looked over.
+bool Scrolls(QObject* watched, QEvent::Type type) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    if (type == QEvent::Wheel) {
+        auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+        return view && view->viewport() == widget;
+    }
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        break;
+    default:
+        return false;
+    }
+    if (!qobject_cast<QScrollBar*>(widget))
+        return false;
+    // A view's bars stand in a container of its own.
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(up))
+            return true;
+    return false;
 }
 
 QWidget* NoticeHost() {
@@ -231,7 +261,7 @@ bool LiveWait::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool windowClose = type == QEvent::Close && watched->isWidgetType() &&
                              static_cast<QWidget*>(watched)->isWindow();
-    if (!windowClose && !IsInput(type))
+    if (!windowClose && (!IsInput(type) || Scrolls(watched, type)))
         return false;
     const bool esc =
         type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;

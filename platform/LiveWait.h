@@ -10,7 +10,8 @@ class QWidget;
 
 // Keeps the windows live while the user-interface thread waits for work done on another thread:
 // they repaint and answer the window manager, while input given meanwhile is swallowed, never
-// queued (no click or key may start another action or change a box the action still reads).
+// queued (no click or key may start another action or change a box the action still reads);
+// only scrolling a list or a grid (the wheel over its rows, its scroll bars) goes through.
 // After about a second a notice says that the program waits for the server and that Esc abandons
 // the wait. The busy cursor is left as the action set it. Assistive technology edits boxes by
 // calls rather than input: a box changed so during the wait gets back what it held.

@@ -27,12 +27,16 @@ PackedStringList& PackedStringList::operator=(PackedStringList&& other) noexcept
     count_ = std::exchange(other.count_, 0);
     room_ = std::exchange(other.room_, 0);
     decode_ = std::move(other.decode_);
+    lock_ = std::exchange(other.lock_, nullptr);
     return *this;
 }
 
 void PackedStringList::Reserve(qsizetype entries) {
     const auto count = static_cast<std::size_t>(entries);
     if (count > room_) {
+        std::unique_lock<std::mutex> hold;
+        if (lock_)
+            hold = std::unique_lock(*lock_);
         Regrow(ends_, count);
         room_ = count;
     }
@@ -65,6 +69,9 @@ void PackedStringList::Append(QByteArrayView bytes) {
         throw std::length_error("Слишком длинный список");
     if (size > capacity_) {
         const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t(4096)});
+        std::unique_lock<std::mutex> hold;
+        if (lock_)
+            hold = std::unique_lock(*lock_);
         Regrow(bytes_, capacity);
         capacity_ = capacity;
     }
@@ -97,7 +104,35 @@ QString PackedStringList::At(int index, qsizetype maxBytes) const {
 void PackedStringListModel::SetEntries(PackedStringList entries) {
     beginResetModel();
     entries_ = std::move(entries);
+    live_ = nullptr;
+    shown_ = 0;
     endResetModel();
+}
+
+void PackedStringListModel::ShowLive(LiveRow row) {
+    beginResetModel();
+    entries_ = PackedStringList();
+    live_ = std::move(row);
+    shown_ = 0;
+    endResetModel();
+}
+
+void PackedStringListModel::Grow(int count) {
+    if (!live_ || count <= shown_)
+        return;
+    beginInsertRows({}, shown_, count - 1);
+    shown_ = count;
+    endInsertRows();
+}
+
+void PackedStringListModel::Keep(PackedStringList entries) {
+    if (!live_ || entries.Count() != shown_) {
+        SetEntries(std::move(entries));
+        return;
+    }
+    entries_ = std::move(entries);
+    live_ = nullptr;
+    shown_ = 0;
 }
 
 PackedStringList PackedStringListModel::TakeEntries() {
@@ -108,14 +143,15 @@ PackedStringList PackedStringListModel::TakeEntries() {
 }
 
 int PackedStringListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : entries_.Count();
+    return parent.isValid() ? 0 : live_ ? shown_ : entries_.Count();
 }
 
 QVariant PackedStringListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= entries_.Count() ||
+    if (!index.isValid() || index.row() >= rowCount() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return ShownText(entries_.At(index.row(), ShownBytesLimit));
+    return ShownText(live_ ? live_(index.row(), ShownBytesLimit)
+                           : entries_.At(index.row(), ShownBytesLimit));
 }
 
 Qt::ItemFlags PackedStringListModel::flags(const QModelIndex& index) const {

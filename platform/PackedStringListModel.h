@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Texts back to back in one byte buffer with a 32-bit end offset each, kept in the encoding they
 // came in and decoded only when read. A list of a million names costs their bytes and four bytes
@@ -21,6 +22,9 @@ public:
     PackedStringList() = default;              // entries in UTF-8
     explicit PackedStringList(Decoder decode); // entries in an encoding of the caller's
     void SetDecoder(Decoder decode) { decode_ = std::move(decode); }
+    // A list another thread reads while this one fills it: its buffers move only while `lock`
+    // is held, which the reader holds while it reads an entry counted before.
+    void GuardGrowth(std::mutex* lock) { lock_ = lock; }
     PackedStringList(PackedStringList&& other) noexcept { *this = std::move(other); }
     PackedStringList& operator=(PackedStringList&& other) noexcept; // leaves `other` empty
 
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<std::uint32_t, Free> ends_;
     std::size_t count_ = 0, room_ = 0;
     Decoder decode_; // empty: UTF-8
+    std::mutex* lock_ = nullptr;
 };
 
 // A read-only list model over a PackedStringList: a row's QString is made only when a view asks
@@ -61,10 +66,21 @@ public:
     void SetEntries(PackedStringList entries); // one model reset
     PackedStringList TakeEntries();            // the same, leaving none
 
+    // Rows shown while the list fills elsewhere: `row` gives one's text (at most `maxBytes` of
+    // it decoded), taking whatever lock it needs; Grow tells of the rows that came in, up to
+    // `count` in all. SetEntries ends it, or Keep with the very rows shown, which then tells
+    // nothing anew.
+    using LiveRow = std::function<QString(int row, qsizetype maxBytes)>;
+    void ShowLive(LiveRow row); // one model reset: no rows
+    void Grow(int count);
+    void Keep(PackedStringList entries);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     PackedStringList entries_;
+    LiveRow live_;
+    int shown_ = 0; // rows shown live
 };

@@ -80,6 +80,25 @@ void TRzComboBox::SetItems(PackedStringList items) {
     setCurrentIndex(-1);
 }
 
+void TRzComboBox::ShowItemsLive(PackedStringListModel::LiveRow row) {
+    entries->ShowLive(std::move(row));
+    setCurrentIndex(-1);
+}
+
+void TRzComboBox::GrowItems(int count) {
+    entries->Grow(count);
+}
+
+void TRzComboBox::KeepItems(PackedStringList items) {
+    entries->Keep(std::move(items));
+}
+
+void TRzComboBox::ShowListNow() {
+    QComboBox::showPopup();
+}
+
+// A list that opened while OnDropDown read its entries is opened again: it then selects and
+// shows the entry chosen at the end.
 void TRzComboBox::showPopup() {
     if (OnDropDown)
         GuardedAction(OnDropDown)();

@@ -24,6 +24,14 @@ public:
     // Clear, handing back the entries' list emptied, its room kept for the next fill.
     PackedStringList TakeItems();
     void SetItems(PackedStringList items); // replaces every entry at once; selects none
+    // Entries shown as they come while they are read on another thread (see
+    // PackedStringListModel::ShowLive); KeepItems ends it with the very entries shown, SetItems
+    // or Clear with others.
+    void ShowItemsLive(PackedStringListModel::LiveRow row);
+    void GrowItems(int count);
+    void KeepItems(PackedStringList items);
+    // The list opened now, from within OnDropDown, with the entries in so far.
+    void ShowListNow();
 
     void showPopup() override;
 

@@ -8,10 +8,12 @@
 
 #include <stdexcept>
 
-// "+": a fresh directory over the main window's connection, modal until it closes. A closed
+// "+": a fresh directory over the main window's connection, modal until it closes, shown with
+// the listing's first rows. A closed
 // directory is never shown again, so it goes at once rather than with the main window.
 void TForm1::RzButton4Click() {
-    QPointer<TForm5> directory = new TForm5(this, MyConnection1, [this] { return DB->text(); });
+    QPointer<TForm5> directory = new TForm5(
+        this, MyConnection1, [this] { return DB->text(); }, true);
     const auto release = qScopeGuard([&directory] {
         if (directory)
             directory->deleteLater();

@@ -72,6 +72,8 @@ extern TIntDynVector PersonIds;
 
 // EmployeePicker.cpp
 // `room`: a list emptied by TRzComboBox::TakeItems, whose room the names fill again.
+// openList: the box's list opens with the first screenful of names and grows while the rest
+// comes (from within the box's OnDropDown).
 void FillComboFromQuery(TRzComboBox* combo, TIntDynVector& ids, TMyQuery& query,
                         const QString& idField, const QString& textField,
-                        PackedStringList room = {});
+                        PackedStringList room = {}, bool openList = false);
