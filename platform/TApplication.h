@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <deque>
 #include <memory>
 #include <vector>
-
-class QKeyEvent;
 
 // The application object. Qt's accessibility bridge hands every key press the window system
 // delivers to the desktop's keystroke listeners (AT-SPI), which would hear the MySQL password as

@@ -10,6 +10,7 @@
 #include "platform/TRzComboBox.h"
 #include "platform/TRzEdit.h"
 
+#include <QAbstractItemView>
 #include <QScopeGuard>
 
 #include <algorithm>
