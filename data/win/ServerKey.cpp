@@ -20,9 +20,26 @@ struct KeyHandle {
     }
 };
 
+// The modulus's length in bits of an RSA key as a public key info holds it (its
+// RSAPublicKey decoded into CryptoAPI's blob: a header, then RSAPUBKEY with bitlen); 0 when it
+// cannot be read. CNG's BCRYPT_KEY_LENGTH property would say it too, but Wine 8 has it not.
+DWORD ModulusBits(const CERT_PUBLIC_KEY_INFO& info) {
+    BYTE* blob = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, info.PublicKey.pbData,
+                             info.PublicKey.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &blob, &size))
+        return 0;
+    DWORD bits = 0;
+    if (size >= sizeof(PUBLICKEYSTRUC) + sizeof(RSAPUBKEY))
+        bits = reinterpret_cast<const RSAPUBKEY*>(blob + sizeof(PUBLICKEYSTRUC))->bitlen;
+    LocalFree(blob);
+    return bits;
+}
+
 // The first "PUBLIC KEY" block of the text, as OpenSSL's PEM_read_bio_PUBKEY takes it on Linux:
-// other blocks and text around it are passed over, and only an RSA key is taken.
-bool ReadKey(const QByteArray& text, KeyHandle& key) {
+// other blocks and text around it are passed over, and only an RSA key is taken; `bits`, when
+// given, gets the modulus's length.
+bool ReadKey(const QByteArray& text, KeyHandle& key, DWORD* bits = nullptr) {
     const QByteArray begin = "-----BEGIN PUBLIC KEY-----", end = "-----END PUBLIC KEY-----";
     const qsizetype from = text.indexOf(begin);
     const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
@@ -47,6 +64,8 @@ bool ReadKey(const QByteArray& text, KeyHandle& key) {
         info->Algorithm.pszObjId && qstrcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) == 0;
     const bool imported =
         rsa && CryptImportPublicKeyInfoEx2(X509_ASN_ENCODING, info, 0, nullptr, &key.handle);
+    if (imported && bits)
+        *bits = ModulusBits(*info);
     LocalFree(info);
     return imported;
 }
@@ -61,12 +80,7 @@ bool ReadKeyFile(const QString& path, KeyHandle& key) {
 int ServerKey::Bits(const QByteArray& pem) {
     KeyHandle key;
     DWORD bits = 0;
-    ULONG size = 0;
-    if (!ReadKey(pem, key) ||
-        !BCRYPT_SUCCESS(BCryptGetProperty(key.handle, BCRYPT_KEY_LENGTH,
-                                          reinterpret_cast<PUCHAR>(&bits), sizeof bits, &size, 0)))
-        return 0;
-    return int(bits);
+    return ReadKey(pem, key, &bits) ? int(bits) : 0;
 }
 
 QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
