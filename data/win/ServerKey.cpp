@@ -20,27 +20,36 @@ struct KeyHandle {
     }
 };
 
-// The first "PUBLIC KEY" block of the text, as OpenSSL's PEM_read_bio_PUBKEY takes it on Linux:
-// other blocks and text around it are passed over, and only an RSA key is taken.
-bool ReadKey(const QByteArray& text, KeyHandle& key) {
+// The DER bytes of the first "PUBLIC KEY" block of the text, as OpenSSL's PEM_read_bio_PUBKEY
+// finds it on Linux: other blocks and text around it are passed over. Empty when there is none.
+QByteArray KeyDer(const QByteArray& text) {
     const QByteArray begin = "-----BEGIN PUBLIC KEY-----", end = "-----END PUBLIC KEY-----";
     const qsizetype from = text.indexOf(begin);
     const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
     if (to < 0)
-        return false;
+        return {};
     const QByteArray pem = text.mid(from, to + end.size() - from);
     DWORD size = 0;
     if (!CryptStringToBinaryA(pem.constData(), DWORD(pem.size()), CRYPT_STRING_BASE64HEADER,
                               nullptr, &size, nullptr, nullptr))
-        return false;
+        return {};
     QByteArray der(qsizetype(size), Qt::Uninitialized);
     if (!CryptStringToBinaryA(pem.constData(), DWORD(pem.size()), CRYPT_STRING_BASE64HEADER,
                               reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr))
+        return {};
+    der.truncate(qsizetype(size));
+    return der;
+}
+
+// Only an RSA key is taken.
+bool ReadKey(const QByteArray& text, KeyHandle& key) {
+    const QByteArray der = KeyDer(text);
+    if (der.isEmpty())
         return false;
     CERT_PUBLIC_KEY_INFO* info = nullptr;
     DWORD infoSize = 0;
     if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
-                             reinterpret_cast<const BYTE*>(der.constData()), size,
+                             reinterpret_cast<const BYTE*>(der.constData()), DWORD(der.size()),
                              CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize))
         return false;
     const bool rsa =
@@ -67,6 +76,16 @@ int ServerKey::Bits(const QByteArray& pem) {
                                           reinterpret_cast<PUCHAR>(&bits), sizeof bits, &size, 0)))
         return 0;
     return int(bits);
+}
+
+// DER is one encoding per key: the same RSA key gives the same bytes.
+bool ServerKey::Same(const char* path, const QByteArray& pem) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pinned = file.readAll();
+    KeyHandle sentKey, pinnedKey;
+    return ReadKey(pem, sentKey) && ReadKey(pinned, pinnedKey) && KeyDer(pem) == KeyDer(pinned);
 }
 
 QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
