@@ -82,6 +82,25 @@ private:
     bool stripTls;
 };
 
+// A relay that ends the client's TLS with a certificate of its own (the test run's server
+// certificate) and makes TLS of its own to a real server at 127.0.0.1:`upstreamPort`, as a relay
+// that reads the session would: it passes the greeting and the client's request for TLS on, then
+// the decrypted bytes both ways. Received() is what the client sent inside TLS; FromServer() what
+// the server sent there.
+class TlsRelay : public WirePeer {
+public:
+    explicit TlsRelay(unsigned upstreamPort);
+    ~TlsRelay() override;
+
+    QByteArray FromServer(); // once the client has closed, as Received()
+
+private:
+    void Serve(int client) override;
+
+    unsigned upstreamPort;
+    QByteArray fromServer;
+};
+
 // A MySQL server of its own that lets any client in and answers every query with the packets
 // `answer` gives for its text (numbered from 1 as they go out): a broken server, or anyone on
 // the path of a connection without the site's TLS policy. Serves one connection after another.
