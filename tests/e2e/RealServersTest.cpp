@@ -9,6 +9,7 @@
 #include "Server3306.h"
 #include "tests/support/Cp1251Reference.h"
 #include "tests/support/ServerControl.h"
+#include "tests/support/WirePeers.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryFile>
@@ -172,6 +173,38 @@ private slots:
             ConnectSaying(program, *main, user, typed.isEmpty() ? password : typed, box);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(program.Running());
+    }
+
+    // No policy file, MariaDB's self-signed certificate: a relay at 127.0.0.2:3306 ends the
+    // program's TLS with a certificate of its own and passes the server's answers on. The
+    // server's proof does not hold for that certificate: the operator reads why, and nothing of
+    // the program's reaches the server after the login.
+    void relayWithAnotherCertificateRefused() {
+        if (OnMysql)
+            QSKIP("MySQL sends no proof of its certificate");
+        QCOMPARE(server
+                     .Sql("TRUNCATE mysql.general_log; SET GLOBAL log_output = 'TABLE'; "
+                          "SET GLOBAL general_log = 1")
+                     .code,
+                 0);
+        TlsRelay relay(3306, "127.0.0.2", 3306);
+        QCOMPARE(relay.Port(), 3306u);
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.PressConnect(*main, "real_s", server.User(), server.Password(), "127.0.0.2");
+        const QString missing = BoxSays("Сертификат TLS сервера не подтверждён: ");
+        program.AnswerBox(MainWindow::Title, main->id);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY(program.Running());
+        QCOMPARE(server.Sql("SET GLOBAL general_log = 0").code, 0);
+        // The relay's session: its login, and not even a Quit after it.
+        const RunResult logged = server.Sql(
+            "SELECT GROUP_CONCAT(command_type ORDER BY event_time) FROM mysql.general_log WHERE "
+            "thread_id IN (SELECT thread_id FROM mysql.general_log WHERE command_type = "
+            "'Connect' AND argument LIKE '" +
+            server.User() + "@%')");
+        QCOMPARE(logged.out, QString("Connect"));
     }
 
     // The digest is the one the server's MD5() stored, on a server that has no MD5(); the

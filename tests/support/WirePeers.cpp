@@ -52,10 +52,10 @@ QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
     return packet + payload;
 }
 
-WirePeer::WirePeer(const char* address) : socketsStarted(StartSockets()) {
+WirePeer::WirePeer(const char* address, unsigned wanted) : socketsStarted(StartSockets()) {
     if (!socketsStarted || !OpenStopChannel(stopPipe))
         return;
-    unsigned at = 0;
+    unsigned at = wanted;
     listener = ListenOn(address, at);
     if (listener >= 0)
         port = at;
@@ -133,7 +133,8 @@ bool WirePeer::ReadPacket(int fd, QByteArray& packet, bool fromClient) {
     return true;
 }
 
-TlsRelay::TlsRelay(unsigned upstream) : upstreamPort(upstream) {
+TlsRelay::TlsRelay(unsigned upstream, const char* address, unsigned port)
+    : WirePeer(address, port), upstreamPort(upstream) {
     Start();
 }
 
