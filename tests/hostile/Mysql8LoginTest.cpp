@@ -257,6 +257,38 @@ private slots:
         QVERIFY(!peer.Received().contains(Password));
     }
 
+    // Asked for its key under a pinned key, a peer answers with no key: a damaged answer, and the
+    // sealed password stays here.
+    void keyRequestAnsweredWithoutKey() {
+        if (UnderWine())
+            QSKIP(WineHasNoRsaOaep);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TlsPolicy site;
+        site.ServerPublicKey = dir.filePath("server-key.pem");
+        QVERIFY(RsaKey().WritePublic(site.ServerPublicKey));
+        Mysql8Script script;
+        script.fullAuth = true;
+        script.password = Password;
+        Mysql8Peer peer(script); // no key to hand over
+        TMyConnection connection;
+        PointAt(connection, peer);
+        connection.Tls = site;
+        try {
+            connection.SetConnected(true);
+            QFAIL("connected");
+        } catch (const EMyError& e) {
+            QVERIFY2(e.Damaged(), e.what());
+            QVERIFY2(
+                QString::fromUtf8(e.what()).contains("на запрос открытого ключа сервер ответил "
+                                                     "не ключом"),
+                e.what());
+        }
+        const QByteArrayList answers = peer.LoginAnswers();
+        QCOMPARE(answers.size(), 2); // the fast path's scramble, the request for the key
+        QCOMPARE(answers.last(), QByteArray("\x02"));
+    }
+
     // MySQL 8 answers the session set-up with warnings (1681: character_set_database is
     // deprecated; the strict mode's): a statement that stores nothing goes on, a change stored
     // with a warning still fails.
