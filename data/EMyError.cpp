@@ -35,6 +35,10 @@ bool EMyError::ServerProofRefused() const {
     return ErrorCode == ServerProofRefusal;
 }
 
+bool EMyError::ServerKeyMismatched() const {
+    return ErrorCode == ServerKeyMismatch;
+}
+
 bool EMyError::IsDamaged(int errorCode) {
     switch (errorCode) {
     case CR_UNKNOWN_ERROR: // Connector/C's word for a row that does not fit its packet

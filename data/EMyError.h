@@ -26,17 +26,22 @@ public:
     // certificate (MariaDB 11.4+), and the proof did not hold: someone in the middle presented
     // another certificate. The connection was ended with nothing more sent.
     static constexpr int ServerProofRefusal = -4;
+    // Asked for its RSA key before the password was sealed, the server (or whoever answers in its
+    // place) sent another key than the one the administrator pinned. Nothing of the password was
+    // sent.
+    static constexpr int ServerKeyMismatch = -5;
 
     // What the actions tell apart, decided from the number here and nowhere else.
     bool NotSent() const { return ErrorCode == Unsent; }
-    bool AccessDenied() const;       // the user name or password was refused
-    bool Unreachable() const;        // no server answered at that host and port
-    bool TlsRefused() const;         // no protected connection as required; nothing was sent
-    bool AuthMethodRefused() const;  // the server asked for a method this program does not use
-    bool ClearTextRefused() const;   // the server asked for the password in clear
-    bool Sha256Refused() const;      // sha256_password with no protected way for the password
-    bool FullAuthRefused() const;    // caching_sha2_password's full authentication, the same
-    bool ServerProofRefused() const; // the server's proof of its TLS certificate did not hold
+    bool AccessDenied() const;        // the user name or password was refused
+    bool Unreachable() const;         // no server answered at that host and port
+    bool TlsRefused() const;          // no protected connection as required; nothing was sent
+    bool AuthMethodRefused() const;   // the server asked for a method this program does not use
+    bool ClearTextRefused() const;    // the server asked for the password in clear
+    bool Sha256Refused() const;       // sha256_password with no protected way for the password
+    bool FullAuthRefused() const;     // caching_sha2_password's full authentication, the same
+    bool ServerProofRefused() const;  // the server's proof of its TLS certificate did not hold
+    bool ServerKeyMismatched() const; // the server's key is not the pinned one
     // The connection is gone (dropped, broken off, killed, a wait expired or abandoned); it has
     // been closed and Lost() emitted.
     bool Lost() const { return IsLost(ErrorCode); }

@@ -29,8 +29,9 @@
 // before the library would load its own from its plugin folder): the fast path, a scramble of
 // the password, on every connection; the password itself only inside TLS whose certificate was
 // verified, or RSA-OAEP under the administrator's pinned key on a connection without TLS (the
-// server reads it in clear inside any TLS); never under a key the server sends, which is never
-// asked for. Otherwise the attempt ends with nothing of the password sent.
+// server reads it in clear inside any TLS), once the server, asked for its key, has sent that
+// same key; never under a key the server sends. Otherwise the attempt ends with nothing of the
+// password sent.
 //
 // parsec (MariaDB 11.6+) is not in Debian 12's Connector/C at all. It never sends the password:
 // the server keeps an Ed25519 public key derived from it by PBKDF2, and the client signs the two
@@ -53,6 +54,9 @@ thread_local QByteArray parsecVerifier;
 constexpr int NonceLength = 20;
 constexpr unsigned char FastAuthSuccess = 3;
 constexpr unsigned char PerformFullAuthentication = 4;
+// The client's request for the server's RSA key: caching_sha2_password's, sha256_password's.
+constexpr char RequestKeySha2 = 2;
+constexpr char RequestKeySha256 = 1;
 
 int Refuse(int code, const char* reason) {
     refusal = {code, reason};
@@ -150,8 +154,32 @@ QByteArray Password(MYSQL* mysql) {
     return QByteArray(mysql->passwd ? mysql->passwd : "");
 }
 
-// The password itself, with its NUL, where it stays secret; else `method`'s refusal.
-int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, int method) {
+// Whether the server's key, asked for with `request`, is the pinned one. Asking is safe: whoever
+// answers with the pinned key gets the password sealed under it, which only the real server
+// opens; any other answer ends the attempt before the password goes out. An error packet is the
+// library's to report.
+int CheckServerKey(MYSQL_PLUGIN_VIO* vio, const char* pinned, char request) {
+    const auto asked = static_cast<unsigned char>(request);
+    if (vio->write_packet(vio, &asked, 1) != 0)
+        return CR_ERROR;
+    unsigned char* packet = nullptr;
+    const int length = vio->read_packet(vio, &packet);
+    if (length < 0)
+        return CR_ERROR;
+    const QByteArray sent(reinterpret_cast<const char*>(packet), length);
+    if (!sent.contains("-----BEGIN PUBLIC KEY-----"))
+        return Malformed("на запрос открытого ключа сервер ответил не ключом");
+    if (!ServerKey::Same(pinned, sent))
+        return Refuse(EMyError::ServerKeyMismatch,
+                      "сервер прислал другой открытый ключ RSA, чем закреплённый "
+                      "(server-public-key)");
+    return CR_OK;
+}
+
+// The password itself, with its NUL, where it stays secret; else `method`'s refusal. Under the
+// pinned key, only once the server has shown that key (`keyRequest` asks for it).
+int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, int method,
+                 char keyRequest) {
     QByteArray secret = Password(mysql) + '\0';
     const auto wipe = qScopeGuard([&] { WipeSecret(secret); });
     if (VerifiedTls(mysql))
@@ -166,9 +194,10 @@ int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& nonce, i
     for (qsizetype i = 0; i < secret.size(); ++i)
         secret[i] = char(secret[i] ^ nonce[i % NonceLength]);
     const QByteArray sealed = ServerKey::Seal(key, secret);
-    return sealed.isEmpty() ? Refuse(method, "закреплённый ключ сервера не читается или "
-                                             "слишком короток для этого пароля")
-                            : Write(vio, sealed);
+    if (sealed.isEmpty())
+        return Refuse(method, "закреплённый ключ сервера не читается или слишком короток для "
+                              "этого пароля");
+    return CheckServerKey(vio, key, keyRequest) == CR_OK ? Write(vio, sealed) : CR_ERROR;
 }
 
 int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
@@ -187,10 +216,10 @@ int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     if (length == 1 && packet[0] == FastAuthSuccess)
         return CR_OK;
     if (length == 1 && packet[0] == PerformFullAuthentication)
-        return SendPassword(vio, mysql, nonce, EMyError::FullAuthRefusal);
+        return SendPassword(vio, mysql, nonce, EMyError::FullAuthRefusal, RequestKeySha2);
     if (length < 0)
         return CR_ERROR;
-    // The key is sent only when asked for, which this program never does.
+    // The key is sent only when asked for, which comes only after this answer.
     if (length > 1 && QByteArrayView(reinterpret_cast<const char*>(packet), length)
                           .contains("-----BEGIN PUBLIC KEY-----"))
         return Malformed("после быстрого пути caching_sha2_password сервер прислал свой открытый "
@@ -205,7 +234,7 @@ int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
         return CR_ERROR;
     if (!mysql->passwd || !*mysql->passwd) // a lone NUL for an empty password
         return Write(vio, QByteArray(1, '\0'));
-    return SendPassword(vio, mysql, nonce, EMyError::Sha256Refusal);
+    return SendPassword(vio, mysql, nonce, EMyError::Sha256Refusal, RequestKeySha256);
 }
 
 constexpr int ParsecNonceLength = 32;

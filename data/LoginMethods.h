@@ -10,8 +10,8 @@ struct st_mysql;
 // the connection: only ConnectSecurity installs them.
 
 // A refusal by one of these methods: an EMyError number (ClearTextRefusal, Sha256Refusal,
-// FullAuthRefusal; CR_MALFORMED_PACKET for an answer no server gives; 0 for none) and what was
-// missing or wrong, in Russian.
+// FullAuthRefusal, ServerKeyMismatch; CR_MALFORMED_PACKET for an answer no server gives; 0 for
+// none) and what was missing or wrong, in Russian.
 struct LoginRefusal {
     int code = 0;
     const char* reason = "";

@@ -36,6 +36,13 @@ int ServerKey::Bits(const QByteArray& pem) {
     return key ? EVP_PKEY_get_bits(key.get()) : 0;
 }
 
+bool ServerKey::Same(const char* path, const QByteArray& pem) {
+    const std::unique_ptr<BIO, Free> memory(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    const auto sent = ReadKey(memory.get());
+    const auto pinned = ReadKey(path);
+    return sent && pinned && EVP_PKEY_eq(sent.get(), pinned.get()) == 1;
+}
+
 QByteArray ServerKey::Seal(const char* path, const QByteArray& secret) {
     const auto key = ReadKey(path);
     const std::unique_ptr<EVP_PKEY_CTX, Free> context(key ? EVP_PKEY_CTX_new(key.get(), nullptr)

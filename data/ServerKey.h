@@ -17,4 +17,8 @@ int Bits(const QByteArray& pem);
 // sha256_password take it; empty when the key cannot be read or the secret is too long for it.
 QByteArray Seal(const char* path, const QByteArray& secret);
 
+// Whether `pem`, as a server sends its key when asked, holds the same RSA public key as the file
+// in `path`; false when either cannot be read.
+bool Same(const char* path, const QByteArray& pem);
+
 } // namespace ServerKey

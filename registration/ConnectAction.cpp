@@ -43,60 +43,58 @@ void TForm1::RzButton2Click() {
                            QStringLiteral("prs_name"));
         PersonIdsSchema = schema;
     } catch (const EMyError& e) {
+        const auto refuse = [owner](const QString& text) {
+            ShowMessageBox(owner, text, ApplicationTitle, Mb::IconError | Mb::SystemModal);
+        };
         // A user name or password the access layer refused to send (a character CP1251 lacks), or
         // a connect option the client library did not take, is told as such by the default
         // handler, not swallowed with the other numbers.
         if (e.NotSent() && !MyConnection1->Connected())
             throw;
         if (e.AccessDenied())
-            ShowMessageBox(owner, QStringLiteral("Неправильный логин или пароль!"),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Неправильный логин или пароль!"));
         else if (e.Unreachable())
-            ShowMessageBox(owner, QStringLiteral("Невозможно подключиться к серверу!"),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Невозможно подключиться к серверу!"));
         // Never goes on in plain text: the operator learns why there is no connection.
         else if (e.TlsRefused())
-            ShowMessageBox(owner,
-                           QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
-                                          "сервером. Пароль не отправлен! (%1)")
-                               .arg(QString::fromUtf8(e.what())),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Не удалось установить защищённое (TLS) соединение с "
+                                  "сервером. Пароль не отправлен! (%1)")
+                       .arg(QString::fromUtf8(e.what())));
         else if (e.ClearTextRefused())
-            ShowMessageBox(owner,
-                           QStringLiteral("Сервер потребовал передать пароль открытым текстом "
-                                          "(mysql_clear_password или dialog). Пароль не "
-                                          "отправлен!"),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Сервер потребовал передать пароль открытым текстом "
+                                  "(mysql_clear_password или dialog). Пароль не "
+                                  "отправлен!"));
         else if (e.Sha256Refused() || e.FullAuthRefused())
-            ShowMessageBox(owner,
-                           (e.Sha256Refused()
-                                ? QStringLiteral("Учётная запись входит способом sha256_password, "
-                                                 "при котором передаётся сам пароль, ")
-                                : QStringLiteral("Сервер MySQL запросил полную проверку пароля "
-                                                 "(caching_sha2_password: пароля ещё нет в его "
-                                                 "кэше — после перезапуска сервера, для новой "
-                                                 "учётной записи или нового пароля), ")) +
-                               QStringLiteral("а передать пароль защищённо нельзя: %1. Пароль "
-                                              "не отправлен! Администратору: потребовать "
-                                              "проверенный TLS или закрепить открытый ключ "
-                                              "сервера (server-public-key), см. раздел README "
-                                              "«Как потребовать проверенный TLS».")
-                                   .arg(QString::fromUtf8(e.what())),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse((e.Sha256Refused()
+                        ? QStringLiteral("Учётная запись входит способом sha256_password, "
+                                         "при котором передаётся сам пароль, ")
+                        : QStringLiteral("Сервер MySQL запросил полную проверку пароля "
+                                         "(caching_sha2_password: пароля ещё нет в его "
+                                         "кэше — после перезапуска сервера, для новой "
+                                         "учётной записи или нового пароля), ")) +
+                   QStringLiteral("а передать пароль защищённо нельзя: %1. Пароль "
+                                  "не отправлен! Администратору: потребовать "
+                                  "проверенный TLS или закрепить открытый ключ "
+                                  "сервера (server-public-key), см. раздел README "
+                                  "«Как потребовать проверенный TLS».")
+                       .arg(QString::fromUtf8(e.what())));
         else if (e.ServerProofRefused())
-            ShowMessageBox(owner,
-                           QStringLiteral("Сертификат TLS сервера не подтверждён: %1. На пути к "
-                                          "серверу может быть кто-то чужой. Соединение "
-                                          "разорвано, больше ничего не отправлено! "
-                                          "Администратору: потребовать проверенный TLS, см. "
-                                          "раздел README «Как потребовать проверенный TLS».")
-                               .arg(QString::fromUtf8(e.what())),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Сертификат TLS сервера не подтверждён: %1. На пути к "
+                                  "серверу может быть кто-то чужой. Соединение "
+                                  "разорвано, больше ничего не отправлено! "
+                                  "Администратору: потребовать проверенный TLS, см. "
+                                  "раздел README «Как потребовать проверенный TLS».")
+                       .arg(QString::fromUtf8(e.what())));
+        else if (e.ServerKeyMismatched())
+            refuse(QStringLiteral("Ключ сервера не совпадает с закреплённым в файле "
+                                  "настройки TLS: %1. Пароль не отправлен! "
+                                  "Администратору: если ключ сервера сменился, закрепить "
+                                  "новый, иначе на пути к серверу кто-то чужой, см. "
+                                  "раздел README «Как потребовать проверенный TLS».")
+                       .arg(QString::fromUtf8(e.what())));
         else if (e.AuthMethodRefused())
-            ShowMessageBox(owner,
-                           QStringLiteral("Сервер потребовал способ входа, которым программа не "
-                                          "пользуется. Пароль не отправлен!"),
-                           ApplicationTitle, Mb::IconError | Mb::SystemModal);
+            refuse(QStringLiteral("Сервер потребовал способ входа, которым программа не "
+                                  "пользуется. Пароль не отправлен!"));
         // Lost after the attempt began: told by the default handler.
         else if (e.Lost())
             throw;

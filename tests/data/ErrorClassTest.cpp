@@ -35,6 +35,8 @@ private slots:
             << EMyError::FullAuthRefusal << false << false;
         QTest::newRow("server's proof of its certificate refused here")
             << EMyError::ServerProofRefusal << false << false;
+        QTest::newRow("server's key not the pinned one")
+            << EMyError::ServerKeyMismatch << false << false;
     }
     void classes() {
         QFETCH(int, code);
@@ -55,6 +57,7 @@ private slots:
         QTest::newRow("sha256_password") << EMyError::Sha256Refusal << "sha256";
         QTest::newRow("full authentication") << EMyError::FullAuthRefusal << "full";
         QTest::newRow("server's proof") << EMyError::ServerProofRefusal << "proof";
+        QTest::newRow("server's key") << EMyError::ServerKeyMismatch << "key";
         QTest::newRow("method not used") << CR_PLUGIN_NOT_ALLOWED << "method";
         QTest::newRow("TLS") << CR_SSL_CONNECTION_ERROR << "tls";
         QTest::newRow("wrong password") << ER_ACCESS_DENIED_ERROR << "denied";
@@ -63,11 +66,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, told);
         const EMyError e(code, "message");
-        const QList<std::pair<QString, bool>> predicates{
-            {"clear text", e.ClearTextRefused()}, {"sha256", e.Sha256Refused()},
-            {"full", e.FullAuthRefused()},        {"proof", e.ServerProofRefused()},
-            {"method", e.AuthMethodRefused()},    {"tls", e.TlsRefused()},
-            {"denied", e.AccessDenied()}};
+        const QList<std::pair<QString, bool>> predicates{{"clear text", e.ClearTextRefused()},
+                                                         {"sha256", e.Sha256Refused()},
+                                                         {"full", e.FullAuthRefused()},
+                                                         {"proof", e.ServerProofRefused()},
+                                                         {"key", e.ServerKeyMismatched()},
+                                                         {"method", e.AuthMethodRefused()},
+                                                         {"tls", e.TlsRefused()},
+                                                         {"denied", e.AccessDenied()}};
         for (const auto& [name, answer] : predicates)
             QVERIFY2(answer == (name == told), qPrintable(name));
         QVERIFY(!e.Lost());

@@ -16,7 +16,7 @@
 namespace {
 
 enum class Pinned { Nothing, ServerKey, OtherKey };
-enum class Outcome { Connected, AccessDenied, FullAuthRefused, TlsRefused };
+enum class Outcome { Connected, KeyMismatch, FullAuthRefused, TlsRefused };
 
 } // namespace
 
@@ -54,9 +54,10 @@ private slots:
             << "none" << Pinned::ServerKey << false << false << Outcome::Connected;
         QTest::newRow("key pinned, a relay strips the server's TLS")
             << "own" << Pinned::ServerKey << false << true << Outcome::Connected;
-        // The server cannot decrypt it: what a relay with a key of its own would read, nothing.
+        // Asked for its key, the server shows another: refused with nothing of the password sent,
+        // as a relay with a key of its own would be.
         QTest::newRow("another key pinned")
-            << "none" << Pinned::OtherKey << false << false << Outcome::AccessDenied;
+            << "none" << Pinned::OtherKey << false << false << Outcome::KeyMismatch;
         // Inside TLS the server takes the password only in clear, and its own certificate is
         // not checked.
         QTest::newRow("key pinned, the server's own TLS")
@@ -101,13 +102,18 @@ private slots:
             connection.SetConnected(false);
         } catch (const EMyError& e) {
             message = QString::fromUtf8(e.what());
-            got = e.AccessDenied()      ? Outcome::AccessDenied
-                  : e.FullAuthRefused() ? Outcome::FullAuthRefused
-                  : e.TlsRefused()      ? Outcome::TlsRefused
-                                        : Outcome(-1);
+            got = e.ServerKeyMismatched() ? Outcome::KeyMismatch
+                  : e.FullAuthRefused()   ? Outcome::FullAuthRefused
+                  : e.TlsRefused()        ? Outcome::TlsRefused
+                                          : Outcome(-1);
         }
         QVERIFY2(got == outcome, qPrintable(message));
-        QVERIFY(!relay.Received().contains(server.Password().toLatin1()));
+        const QByteArray sent = relay.Received();
+        QVERIFY(!sent.contains(server.Password().toLatin1()));
+        // The client's last packet is its request for the key: nothing sealed went after it.
+        if (outcome == Outcome::KeyMismatch)
+            QVERIFY2(sent.right(5).startsWith(QByteArray("\x01\0\0", 3)) && sent.endsWith('\x02'),
+                     sent.right(5).toHex().constData());
     }
 };
 

@@ -7,9 +7,12 @@
 #include "AtSpiListener.h"
 #include "ProgramDriver.h"
 #include "Server3306.h"
+#include "tests/support/Cp1251Reference.h"
 #include "tests/support/ServerControl.h"
+#include "tests/support/WirePeers.h"
 
 #include <QDeadlineTimer>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -87,48 +90,79 @@ private slots:
             server.Sql("SELECT plugin FROM mysql.user WHERE user = '" + server.User() + "'").out,
             OnMysql ? QString("caching_sha2_password") : QString("mysql_native_password"));
         if (!OnMysql)
-            QCOMPARE(server.Sql("INSTALL SONAME 'auth_ed25519'").code, 0);
+            QCOMPARE(server.Sql("INSTALL SONAME 'auth_ed25519'; INSTALL SONAME 'auth_parsec'").code,
+                     0);
+    }
+
+    // Runs `sql` from a session in CP1251, the program's own set: a password's bytes are then
+    // those the program sends.
+    RunResult SqlCp1251(const QString& sql) const {
+        QTemporaryFile file;
+        if (!file.open())
+            return {-1, {}};
+        file.write(Cp1251Bytes("SET NAMES cp1251;\n" + sql + ";\n"));
+        file.close();
+        return server.Sql("source " + file.fileName());
     }
 
     // Each way an account of this server logs in, and each refusal, as the operator sees it.
-    // `account` creates the account (%1 its name, %2 its password); without one the row logs in
-    // as the operator. `typed` is what goes into «Пароль» instead of the account's password.
+    // `account` creates the account (%1 its name, %2 its password: `password`, or one of Latin
+    // letters when empty), from a CP1251 session; without one the row logs in as the operator.
+    // `typed` is what goes into «Пароль» instead of the account's password.
     void logins_data() {
         QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("box");
         QTest::newRow("operator") << ""
+                                  << ""
                                   << "" << Connected;
         // MySQL answers a scramble that does not match its cache by asking for the password
         // itself, which goes only where it is protected: a typing error looks like a cold cache.
         QTest::newRow("wrong password") << ""
+                                        << ""
                                         << "wrong" << (OnMysql ? NoFullAuthentication : WrongLogin);
         if (OnMysql) {
             // The operator's password is in the server's cache (server-3306.sh): the fast path.
             QTest::newRow("caching_sha2, not in the server's cache")
                 << "CREATE USER %1@'127.0.0.1' IDENTIFIED WITH caching_sha2_password BY '%2'"
+                << ""
                 << "" << NoFullAuthentication;
-        } else {
-            QTest::newRow("ed25519")
-                << "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('%2')"
-                << "" << Connected;
-            QTest::newRow("ed25519, wrong password")
-                << "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('%2')"
-                << "wrong" << WrongLogin;
+            return;
         }
+        const QString ed25519 =
+            "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('%2')";
+        const QString parsec =
+            "CREATE USER %1@'127.0.0.1' IDENTIFIED VIA parsec USING PASSWORD('%2')";
+        QTest::newRow("ed25519") << ed25519 << ""
+                                 << "" << Connected;
+        QTest::newRow("ed25519, wrong password") << ed25519 << ""
+                                                 << "wrong" << WrongLogin;
+        QTest::newRow("parsec") << parsec << ""
+                                << "" << Connected;
+        // The key is derived from the password's CP1251 bytes, as the server derived its own.
+        QTest::newRow("parsec, a Cyrillic password") << parsec << "Пароль№7-парсек"
+                                                     << "" << Connected;
+        QTest::newRow("parsec, wrong password") << parsec << ""
+                                                << "wrong" << WrongLogin;
+        QTest::newRow("parsec, the Cyrillic password mistyped") << parsec << "Пароль№7-парсек"
+                                                                << "Пароль№7-парсеК" << WrongLogin;
     }
     void logins() {
         QFETCH(QString, account);
+        QFETCH(QString, password);
         QFETCH(QString, typed);
         QFETCH(QString, box);
-        QString user = server.User(), password = server.Password();
-        if (!account.isEmpty()) {
+        QString user = server.User();
+        if (account.isEmpty()) {
+            password = server.Password();
+        } else {
             static int accounts = 0;
             user = QString("orv_login%1").arg(++accounts);
-            password = "Acc0unt-" + user;
-            QCOMPARE(server
-                         .Sql(account.arg(user, password) + ";GRANT ALL ON real_s.* TO " + user +
-                              "@'127.0.0.1'")
+            if (password.isEmpty())
+                password = "Acc0unt-" + user;
+            QCOMPARE(SqlCp1251(account.arg(user, password) + ";GRANT ALL ON real_s.* TO " + user +
+                               "@'127.0.0.1'")
                          .code,
                      0);
         }
@@ -139,6 +173,38 @@ private slots:
             ConnectSaying(program, *main, user, typed.isEmpty() ? password : typed, box);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(program.Running());
+    }
+
+    // No policy file, MariaDB's self-signed certificate: a relay at 127.0.0.2:3306 ends the
+    // program's TLS with a certificate of its own and passes the server's answers on. The
+    // server's proof does not hold for that certificate: the operator reads why, and nothing of
+    // the program's reaches the server after the login.
+    void relayWithAnotherCertificateRefused() {
+        if (OnMysql)
+            QSKIP("MySQL sends no proof of its certificate");
+        QCOMPARE(server
+                     .Sql("TRUNCATE mysql.general_log; SET GLOBAL log_output = 'TABLE'; "
+                          "SET GLOBAL general_log = 1")
+                     .code,
+                 0);
+        TlsRelay relay(3306, "127.0.0.2", 3306);
+        QCOMPARE(relay.Port(), 3306u);
+        ProgramDriver program;
+        const std::optional<ShownWindow> main = program.Start();
+        QVERIFY2(main, "the main window did not appear");
+        program.PressConnect(*main, "real_s", server.User(), server.Password(), "127.0.0.2");
+        const QString missing = BoxSays("Сертификат TLS сервера не подтверждён: ");
+        program.AnswerBox(MainWindow::Title, main->id);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY(program.Running());
+        QCOMPARE(server.Sql("SET GLOBAL general_log = 0").code, 0);
+        // The relay's session: its login, and not even a Quit after it.
+        const RunResult logged = server.Sql(
+            "SELECT GROUP_CONCAT(command_type ORDER BY event_time) FROM mysql.general_log WHERE "
+            "thread_id IN (SELECT thread_id FROM mysql.general_log WHERE command_type = "
+            "'Connect' AND argument LIKE '" +
+            server.User() + "@%')");
+        QCOMPARE(logged.out, QString("Connect"));
     }
 
     // The digest is the one the server's MD5() stored, on a server that has no MD5(); the

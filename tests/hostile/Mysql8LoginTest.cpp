@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray Password = "Sekret-8.4-pw";
@@ -54,6 +56,7 @@ private slots:
         const int full = EMyError::FullAuthRefusal;
         const int sha256Refused = EMyError::Sha256Refusal;
         const int clear = EMyError::ClearTextRefusal;
+        const int keyMismatch = EMyError::ServerKeyMismatch;
         // The fast path: a scramble, on any connection.
         QTest::newRow("fast path, plain")
             << sha2 << QByteArray() << false << false << Policy::None << 0 << Sent::Nothing;
@@ -62,8 +65,8 @@ private slots:
         QTest::newRow("fast path after a switch from mysql_native_password")
             << QByteArray("mysql_native_password") << sha2 << false << false << Policy::None << 0
             << Sent::Nothing;
-        // Full authentication: the password only where it stays secret. The server would hand
-        // over its key if asked; it never is.
+        // Full authentication: the password only where it stays secret. The server hands over
+        // its key when asked, which it is only under a pinned key, to be compared with it.
         QTest::newRow("full, plain, nothing pinned")
             << sha2 << QByteArray() << true << false << Policy::None << full << Sent::Nothing;
         QTest::newRow("full, unverified TLS")
@@ -74,10 +77,11 @@ private slots:
             << sha2 << QByteArray() << true << true << Policy::Verified << 0 << Sent::InsideTls;
         QTest::newRow("full, plain, key pinned")
             << sha2 << QByteArray() << true << false << Policy::Pinned << 0 << Sent::Sealed;
-        // A relay with a key of its own in the server's place reads nothing, and the server
-        // behind it would refuse what it cannot decrypt.
+        // The server's key is not the pinned one (a relay with a key of its own, or a key the
+        // server has since changed): refused before anything of the password goes out.
         QTest::newRow("full, plain, another key pinned than the peer's")
-            << sha2 << QByteArray() << true << false << Policy::PinnedOther << 1045 << Sent::Sealed;
+            << sha2 << QByteArray() << true << false << Policy::PinnedOther << keyMismatch
+            << Sent::Nothing;
         QTest::newRow("sha256_password, plain") << sha256 << QByteArray() << false << false
                                                 << Policy::None << sha256Refused << Sent::Nothing;
         QTest::newRow("sha256_password, unverified TLS")
@@ -87,6 +91,9 @@ private slots:
             << sha256 << QByteArray() << false << true << Policy::Verified << 0 << Sent::InsideTls;
         QTest::newRow("sha256_password, plain, key pinned")
             << sha256 << QByteArray() << false << false << Policy::Pinned << 0 << Sent::Sealed;
+        QTest::newRow("sha256_password, plain, another key pinned than the peer's")
+            << sha256 << QByteArray() << false << false << Policy::PinnedOther << keyMismatch
+            << Sent::Nothing;
         QTest::newRow("sha256_password, unverified TLS, key pinned")
             << sha256 << QByteArray() << false << true << Policy::Pinned << sha256Refused
             << Sent::Nothing;
@@ -113,7 +120,7 @@ private slots:
             QSKIP(PeerTlsMissing);
         if (policy == Policy::Verified && UnderWine())
             QSKIP(WineCannotVerifyTls);
-        if (sent == Sent::Sealed && UnderWine())
+        if ((sent == Sent::Sealed || error == EMyError::ServerKeyMismatch) && UnderWine())
             QSKIP(WineHasNoRsaOaep);
         const RsaKey serverKey;
         const RsaKey otherKey;
@@ -157,10 +164,18 @@ private slots:
 
         const QByteArray bytes = peer.Received();
         const QByteArrayList answers = peer.LoginAnswers();
-        // Never a request for the server's key: 0x02 (caching_sha2_password), 0x01
-        // (sha256_password).
-        for (const QByteArray& answer : answers)
-            QVERIFY(answer != "\x02" && answer != "\x01");
+        // A request for the server's key (0x02 of caching_sha2_password, 0x01 of sha256_password)
+        // only under a pinned key on a connection without TLS, right before the password would
+        // be sealed; the sealed password follows only when the peer sent the pinned key.
+        const auto isRequest = [](const QByteArray& answer) {
+            return answer == "\x02" || answer == "\x01";
+        };
+        const bool asked = sent == Sent::Sealed || error == EMyError::ServerKeyMismatch;
+        QCOMPARE(int(std::count_if(answers.begin(), answers.end(), isRequest)), asked ? 1 : 0);
+        if (sent == Sent::Sealed)
+            QVERIFY(isRequest(answers.value(answers.size() - 2)));
+        if (error == EMyError::ServerKeyMismatch)
+            QVERIFY(isRequest(answers.last()));
         switch (sent) {
         case Sent::Nothing:
             QVERIFY(!bytes.contains(Password));
@@ -174,8 +189,10 @@ private slots:
             QCOMPARE(answers.last().size(), 256);
             break;
         }
-        // Refused at the greeting: no answer to it at all.
-        if (plugin == "mysql_clear_password" || (plugin == "sha256_password" && error < 0))
+        // Refused at the greeting: no answer to it at all; under a pinned key, only the request for
+        // the server's key.
+        if (plugin == "mysql_clear_password" ||
+            (plugin == "sha256_password" && error < 0 && error != EMyError::ServerKeyMismatch))
             QCOMPARE(bytes, QByteArray());
     }
 
@@ -238,6 +255,38 @@ private slots:
         QVERIFY(!text.contains("Unknown or undefined error"));
         QCOMPARE(peer.LoginAnswers().size(), proofs);
         QVERIFY(!peer.Received().contains(Password));
+    }
+
+    // Asked for its key under a pinned key, a peer answers with no key: a damaged answer, and the
+    // sealed password stays here.
+    void keyRequestAnsweredWithoutKey() {
+        if (UnderWine())
+            QSKIP(WineHasNoRsaOaep);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TlsPolicy site;
+        site.ServerPublicKey = dir.filePath("server-key.pem");
+        QVERIFY(RsaKey().WritePublic(site.ServerPublicKey));
+        Mysql8Script script;
+        script.fullAuth = true;
+        script.password = Password;
+        Mysql8Peer peer(script); // no key to hand over
+        TMyConnection connection;
+        PointAt(connection, peer);
+        connection.Tls = site;
+        try {
+            connection.SetConnected(true);
+            QFAIL("connected");
+        } catch (const EMyError& e) {
+            QVERIFY2(e.Damaged(), e.what());
+            QVERIFY2(
+                QString::fromUtf8(e.what()).contains("на запрос открытого ключа сервер ответил "
+                                                     "не ключом"),
+                e.what());
+        }
+        const QByteArrayList answers = peer.LoginAnswers();
+        QCOMPARE(answers.size(), 2); // the fast path's scramble, the request for the key
+        QCOMPARE(answers.last(), QByteArray("\x02"));
     }
 
     // MySQL 8 answers the session set-up with warnings (1681: character_set_database is

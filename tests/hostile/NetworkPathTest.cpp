@@ -11,6 +11,9 @@
 #include "tests/support/WirePeers.h"
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -197,8 +200,8 @@ private slots:
     }
 
     void refusalsTold_data() {
-        // fake server, sha256_password, full authentication (MySQL 8 peers), stripping relay,
-        // relay
+        // fake server, sha256_password, full authentication, another key (MySQL 8 peers),
+        // stripping relay, relay
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("text");
@@ -219,6 +222,13 @@ private slots:
             << "full authentication" << QString()
             << "Сервер MySQL запросил полную проверку пароля (caching_sha2_password: пароля ещё "
                "нет в его кэше";
+        // A relay with a key of its own, or a server whose key changed since it was pinned.
+        QTest::newRow("full authentication, another key pinned")
+            << "another key" << QString()
+            << "Ключ сервера не совпадает с закреплённым в файле настройки TLS: сервер прислал "
+               "другой открытый ключ RSA, чем закреплённый (server-public-key). Пароль не "
+               "отправлен! Администратору: если ключ сервера сменился, закрепить новый, иначе на "
+               "пути к серверу кто-то чужой, см. раздел README «Как потребовать проверенный TLS».";
         QTest::newRow("TLS stripped") << "stripping relay" << TestDb::TlsCaFile() << tls;
         QTest::newRow("certificate from another CA") << "relay" << TestDb::OtherCaFile() << tls;
         // No policy file: MariaDB 11.4's proof, passed on by a relay with a certificate of its
@@ -252,9 +262,18 @@ private slots:
             mysql8.proofHash = sha1(sha1(TestDb::Password().toUtf8()));
             mysql8.proofCertificate = QByteArray(32, '\x5a');
         }
+        std::optional<RsaKey> serverKey, otherKey;
+        QTemporaryDir keys;
+        if (peer == "another key") {
+            if (UnderWine())
+                QSKIP(WineHasNoRsaOaep);
+            mysql8.serverKey = &serverKey.emplace();
+            QVERIFY(otherKey.emplace().WritePublic(keys.filePath("pinned.pem")));
+        }
         if (peer == "fake server")
             path = std::make_unique<FakeMysqlServer>("mysql_clear_password");
-        else if (mysql8.plugin == peer || peer == "full authentication" || peer == "proof")
+        else if (mysql8.plugin == peer || peer == "full authentication" || peer == "proof" ||
+                 peer == "another key")
             path = std::make_unique<Mysql8Peer>(mysql8);
         else
             path = std::make_unique<WireRelay>(TestDb::TlsPort(), peer == "stripping relay");
@@ -262,6 +281,8 @@ private slots:
         form->MyConnection1->Port = path->Port();
         TlsPolicy policy;
         policy.CaFile = caFile;
+        if (otherKey)
+            policy.ServerPublicKey = keys.filePath("pinned.pem");
         form->MyConnection1->Tls = policy;
         MessageBoxRecorder boxes;
         form->RzEdit1->setText(TestDb::User());

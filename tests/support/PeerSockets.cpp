@@ -20,6 +20,7 @@ int ListenOn(const char* address, unsigned& port) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in where{};
     where.sin_family = AF_INET;
+    where.sin_port = htons(quint16(port));
     inet_pton(AF_INET, address, &where.sin_addr);
     socklen_t size = sizeof where;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where), size) != 0 ||

@@ -12,8 +12,8 @@
 bool StartSockets();
 void EndSockets();
 
-// A listener on `address` (an IPv4 loopback address in text) at a port the system picks, given
-// in `port`; -1 when none could be set up.
+// A listener on `address` (an IPv4 loopback address in text) at `port`, or when it is 0 at a
+// port the system picks, given back in `port`; -1 when none could be set up.
 int ListenOn(const char* address, unsigned& port);
 int AcceptOne(int listener);                            // -1 on failure
 int ConnectLoopback(unsigned port);                     // to 127.0.0.1:`port`; -1 on failure

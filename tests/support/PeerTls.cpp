@@ -39,6 +39,15 @@ public:
         SSL_set_fd(ssl.get(), fd);
         return SSL_accept(ssl.get()) == 1;
     }
+    bool ClientHandshake(int fd) {
+        ctx.reset(SSL_CTX_new(TLS_client_method()));
+        if (!ctx)
+            return false;
+        SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+        ssl.reset(SSL_new(ctx.get()));
+        SSL_set_fd(ssl.get(), fd);
+        return SSL_connect(ssl.get()) == 1;
+    }
     bool Write(const QByteArray& bytes) override {
         return SSL_write(ssl.get(), bytes.constData(), int(bytes.size())) == bytes.size();
     }
@@ -55,6 +64,13 @@ private:
 std::unique_ptr<PeerTls> PeerTls::Accept(int fd) {
     auto peer = std::make_unique<OpenSslPeer>();
     if (!peer->Handshake(fd))
+        return nullptr;
+    return peer;
+}
+
+std::unique_ptr<PeerTls> PeerTls::Connect(int fd) {
+    auto peer = std::make_unique<OpenSslPeer>();
+    if (!peer->ClientHandshake(fd))
         return nullptr;
     return peer;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The server's side of TLS on a wire peer's connection, with the test run's server certificate.
+// The server's side of TLS on a wire peer's connection, with the test run's server certificate;
+// and a client's side, checking nothing, for a relay's way on to a real server.
 // Linux: OpenSSL. Windows: none (the Windows build has no OpenSSL): Accept fails, and the tests
 // that need a TLS peer skip under Windows with PeerTlsMissing.
 
@@ -15,6 +16,9 @@ class PeerTls {
 public:
     // The handshake on the connected socket `fd`; nullptr when it fails.
     static std::unique_ptr<PeerTls> Accept(int fd);
+    // The client's handshake on the connected socket `fd`, taking whatever certificate the
+    // server presents; nullptr when it fails.
+    static std::unique_ptr<PeerTls> Connect(int fd);
     static bool Available();
     // SHA-256 of the certificate Accept presents; empty under Windows.
     static QByteArray CertificateSha256();

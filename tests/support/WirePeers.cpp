@@ -1,6 +1,7 @@
 #include "tests/support/WirePeers.h"
 
 #include "tests/support/PeerSockets.h"
+#include "tests/support/PeerTls.h"
 
 #include <cstdio>
 
@@ -53,10 +54,10 @@ QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
     return packet + payload;
 }
 
-WirePeer::WirePeer(const char* address) : socketsStarted(StartSockets()) {
+WirePeer::WirePeer(const char* address, unsigned wanted) : socketsStarted(StartSockets()) {
     if (!socketsStarted || !OpenStopChannel(stopPipe))
         return;
-    unsigned at = 0;
+    unsigned at = wanted;
     listener = ListenOn(address, at);
     if (listener >= 0)
         port = at;
@@ -135,6 +136,49 @@ bool WirePeer::ReadPacket(int fd, QByteArray& packet, bool fromClient) {
             wanted = 4 + (quint8(packet[0]) | quint8(packet[1]) << 8 | quint8(packet[2]) << 16);
     }
     return true;
+}
+
+TlsRelay::TlsRelay(unsigned upstream, const char* address, unsigned port)
+    : WirePeer(address, port), upstreamPort(upstream) {
+    Start();
+}
+
+TlsRelay::~TlsRelay() {
+    Stop();
+}
+
+QByteArray TlsRelay::FromServer() {
+    Received();
+    return fromServer;
+}
+
+void TlsRelay::Serve(int client) {
+    const int server = ConnectLoopback(upstreamPort);
+    QByteArray greeting, request;
+    // Where either side's TLS fails, the other's connection goes with it.
+    if (server >= 0 && ReadPacket(server, greeting, false) && WriteAll(client, greeting) &&
+        ReadPacket(client, request, true) && WriteAll(server, request)) {
+        received.clear(); // the request for TLS: what the client sends inside it is kept
+        const std::unique_ptr<PeerTls> up = PeerTls::Connect(server);
+        const std::unique_ptr<PeerTls> down = up ? PeerTls::Accept(client) : nullptr;
+        char buffer[16384];
+        while (down) {
+            const bool pending = up->Pending() || down->Pending();
+            const unsigned ready = pending ? 0 : WaitReadable({client, server, stopPipe[0]});
+            if (!pending && (ready == 0 || (ready & 4)))
+                break;
+            const bool fromClient = down->Pending() || (!up->Pending() && (ready & 1));
+            PeerTls& from = fromClient ? *down : *up;
+            const int n = from.Read(buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            (fromClient ? received : fromServer).append(buffer, n);
+            if (!(fromClient ? *up : *down).Write(QByteArray(buffer, n)))
+                break;
+        }
+    }
+    if (server >= 0)
+        CloseSocket(server);
 }
 
 FakeMysqlServer::FakeMysqlServer(QByteArray switchTo, QByteArray greetWith)

@@ -26,8 +26,8 @@ public:
     QByteArray Received();
 
 protected:
-    // Listens on `address` (an IPv4 loopback address in text).
-    explicit WirePeer(const char* address = "127.0.0.1");
+    // Listens on `address` (an IPv4 loopback address in text), at `port` or one the system picks.
+    explicit WirePeer(const char* address = "127.0.0.1", unsigned port = 0);
     void Start();
     // Serves the accepted client socket; returns once the conversation is over.
     virtual void Serve(int client) = 0;
@@ -84,6 +84,25 @@ private:
     unsigned upstreamPort;
     bool stripTls;
     QByteArray answered;
+};
+
+// A relay that ends the client's TLS with a certificate of its own (the test run's server
+// certificate) and makes TLS of its own to a real server at 127.0.0.1:`upstreamPort`, as a relay
+// that reads the session would: it passes the greeting and the client's request for TLS on, then
+// the decrypted bytes both ways. Received() is what the client sent inside TLS; FromServer() what
+// the server sent there. It listens on `address` at `port`, or one the system picks.
+class TlsRelay : public WirePeer {
+public:
+    explicit TlsRelay(unsigned upstreamPort, const char* address = "127.0.0.1", unsigned port = 0);
+    ~TlsRelay() override;
+
+    QByteArray FromServer(); // once the client has closed, as Received()
+
+private:
+    void Serve(int client) override;
+
+    unsigned upstreamPort;
+    QByteArray fromServer;
 };
 
 // A MySQL server of its own that lets any client in and answers every query with the packets

@@ -27,6 +27,7 @@ int ListenOn(const char* address, unsigned& port) {
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in where{};
     where.sin_family = AF_INET;
+    where.sin_port = htons(quint16(port));
     inet_pton(AF_INET, address, &where.sin_addr);
     int size = sizeof where;
     if (listener == INVALID_SOCKET ||

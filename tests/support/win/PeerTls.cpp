@@ -4,6 +4,10 @@ std::unique_ptr<PeerTls> PeerTls::Accept(int) {
     return nullptr;
 }
 
+std::unique_ptr<PeerTls> PeerTls::Connect(int) {
+    return nullptr;
+}
+
 bool PeerTls::Available() {
     return false;
 }
