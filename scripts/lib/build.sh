@@ -62,6 +62,9 @@ orvalin_pack() {
     if (($# == 0)) && orvalin_is_release_build "$dir"; then
         mapfile -t options <"$dir/orvalin-configure-options"
     else
+        # Its own folder's: the folder is mapped out of the binary, whatever options were read
+        # last (orvalin_is_release_build reads those of the folder it looks at).
+        orvalin_release_options "$dir"
         options=("${release_options[@]}" "$@")
     fi
     orvalin_build "$dir" "${options[@]}" || return 1

@@ -1,24 +1,12 @@
 #include "tests/support/WirePeers.h"
 
 #include "tests/support/PeerSockets.h"
-#include "tests/support/PeerTls.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr unsigned ClientSsl = 0x0800; // CLIENT_SSL in the greeting's lower capability bytes
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = SendSome(fd, bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 QByteArray Greeting(const QByteArray& plugin) {
     const QByteArray scramble = "0123456789abcdefghij"; // 20 bytes
@@ -45,6 +33,17 @@ qsizetype CapabilityOffset(const QByteArray& payload) {
 }
 
 } // namespace
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = SendSome(fd, bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
 
 QByteArray WirePacket(quint8 sequence, const QByteArray& payload) {
     QByteArray packet;
@@ -136,49 +135,6 @@ bool WirePeer::ReadPacket(int fd, QByteArray& packet, bool fromClient) {
             wanted = 4 + (quint8(packet[0]) | quint8(packet[1]) << 8 | quint8(packet[2]) << 16);
     }
     return true;
-}
-
-TlsRelay::TlsRelay(unsigned upstream, const char* address, unsigned port)
-    : WirePeer(address, port), upstreamPort(upstream) {
-    Start();
-}
-
-TlsRelay::~TlsRelay() {
-    Stop();
-}
-
-QByteArray TlsRelay::FromServer() {
-    Received();
-    return fromServer;
-}
-
-void TlsRelay::Serve(int client) {
-    const int server = ConnectLoopback(upstreamPort);
-    QByteArray greeting, request;
-    // Where either side's TLS fails, the other's connection goes with it.
-    if (server >= 0 && ReadPacket(server, greeting, false) && WriteAll(client, greeting) &&
-        ReadPacket(client, request, true) && WriteAll(server, request)) {
-        received.clear(); // the request for TLS: what the client sends inside it is kept
-        const std::unique_ptr<PeerTls> up = PeerTls::Connect(server);
-        const std::unique_ptr<PeerTls> down = up ? PeerTls::Accept(client) : nullptr;
-        char buffer[16384];
-        while (down) {
-            const bool pending = up->Pending() || down->Pending();
-            const unsigned ready = pending ? 0 : WaitReadable({client, server, stopPipe[0]});
-            if (!pending && (ready == 0 || (ready & 4)))
-                break;
-            const bool fromClient = down->Pending() || (!up->Pending() && (ready & 1));
-            PeerTls& from = fromClient ? *down : *up;
-            const int n = from.Read(buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            (fromClient ? received : fromServer).append(buffer, n);
-            if (!(fromClient ? *up : *down).Write(QByteArray(buffer, n)))
-                break;
-        }
-    }
-    if (server >= 0)
-        CloseSocket(server);
 }
 
 FakeMysqlServer::FakeMysqlServer(QByteArray switchTo, QByteArray greetWith)

@@ -13,6 +13,8 @@
 
 // One protocol packet: the payload's length and sequence number in front of it.
 QByteArray WirePacket(quint8 sequence, const QByteArray& payload);
+// Writes the whole of `bytes`; false when the socket took less.
+bool WriteAll(int fd, const QByteArray& bytes);
 
 class WirePeer {
 public:
