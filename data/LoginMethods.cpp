@@ -4,6 +4,7 @@
 #include "data/EMyError.h"
 #include "data/SecretWipe.h"
 #include "data/ServerKey.h"
+#include "data/WipeBytes.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
 
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -49,7 +51,16 @@ struct AuthenticationMethod {
 };
 
 thread_local LoginRefusal refusal;
-thread_local QByteArray parsecVerifier;
+
+// parsec's verifier ('P', the factor, the salt, the public key), kept for the server's proof of
+// its certificate. Plain bytes: a thread_local with a destructor runs it at the connect thread's
+// exit, which MinGW's emulated TLS got wrong (heap corruption in a Windows test under Wine).
+constexpr int ParsecMaxSalt = 64; // MariaDB's servers send 18 bytes
+struct ParsecVerifier {
+    char bytes[2 + ParsecMaxSalt + 32];
+    int size;
+};
+thread_local ParsecVerifier parsecVerifier{};
 
 constexpr int NonceLength = 20;
 constexpr unsigned char FastAuthSuccess = 3;
@@ -259,7 +270,8 @@ int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     if (vio->write_packet(vio, &none, 0) != 0)
         return CR_ERROR;
     const int length = vio->read_packet(vio, &packet);
-    if (length < 3 || packet[0] != ParsecPbkdf2 || packet[1] > ParsecMaxFactor)
+    if (length < 3 || length - 2 > ParsecMaxSalt || packet[0] != ParsecPbkdf2 ||
+        packet[1] > ParsecMaxFactor)
         return CR_ERROR;
     const int factor = packet[1];
     const QByteArray salt(reinterpret_cast<const char*>(packet) + 2, length - 2);
@@ -277,7 +289,14 @@ int Parsec(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     if (publicKey.isEmpty() || signature.isEmpty())
         return CR_ERROR;
     // The server's proof of its TLS certificate is made over what it stores (ConnectSecurity).
-    parsecVerifier = QByteArray(1, ParsecPbkdf2) + char(factor) + salt + publicKey;
+    QByteArray verifier = QByteArray(1, ParsecPbkdf2) + char(factor) + salt + publicKey;
+    if (verifier.size() > qsizetype(sizeof parsecVerifier.bytes)) {
+        WipeSecret(verifier);
+        return CR_ERROR;
+    }
+    std::memcpy(parsecVerifier.bytes, verifier.constData(), std::size_t(verifier.size()));
+    parsecVerifier.size = int(verifier.size());
+    WipeSecret(verifier);
     return Write(vio, clientNonce + signature);
 }
 
@@ -331,9 +350,12 @@ LoginRefusal TakeLoginRefusal() {
 }
 
 QByteArray TakeParsecVerifier() {
-    return std::exchange(parsecVerifier, QByteArray());
+    const QByteArray verifier(parsecVerifier.bytes, parsecVerifier.size);
+    DropParsecVerifier();
+    return verifier;
 }
 
 void DropParsecVerifier() {
-    WipeSecret(parsecVerifier);
+    WipeBytes(parsecVerifier.bytes, sizeof parsecVerifier.bytes);
+    parsecVerifier.size = 0;
 }
