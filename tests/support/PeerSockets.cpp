@@ -1,6 +1,8 @@
 #include "tests/support/PeerSockets.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -92,7 +94,21 @@ unsigned WaitReadable(std::initializer_list<int> fds, int timeoutMs) {
     std::vector<pollfd> polled;
     for (int fd : fds)
         polled.push_back(pollfd{fd, POLLIN, 0});
-    if (poll(polled.data(), polled.size(), timeoutMs) <= 0)
+    // A signal (SIGCHLD, when a test's helper process ends) interrupts poll() whatever
+    // SA_RESTART says: that is no answer, and a relay that took it for one dropped its client.
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int wait = timeoutMs;;) {
+        got = poll(polled.data(), polled.size(), wait);
+        if (got >= 0 || errno != EINTR)
+            break;
+        if (timeoutMs >= 0)
+            wait = int(std::max<std::chrono::milliseconds::rep>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count()));
+    }
+    if (got <= 0)
         return 0;
     unsigned ready = 0;
     for (size_t i = 0; i < polled.size(); ++i)
