@@ -350,7 +350,7 @@ LoginRefusal TakeLoginRefusal() {
 }
 
 QByteArray TakeParsecVerifier() {
-    const QByteArray verifier(parsecVerifier.bytes, parsecVerifier.size);
+    QByteArray verifier(parsecVerifier.bytes, parsecVerifier.size);
     DropParsecVerifier();
     return verifier;
 }

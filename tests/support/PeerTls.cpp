@@ -44,6 +44,10 @@ public:
         if (!ctx)
             return false;
         SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+        // Upstream in TLS 1.2: after a TLS 1.3 handshake the server sends session tickets
+        // unasked, and on two loaded cores the relay then lost its client (connection reset)
+        // in most runs; TLS 1.2 sends them inside the handshake, and the relay held 8 of 8.
+        SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION);
         ssl.reset(SSL_new(ctx.get()));
         SSL_set_fd(ssl.get(), fd);
         return SSL_connect(ssl.get()) == 1;
